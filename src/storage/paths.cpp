@@ -1,0 +1,2 @@
+// Placeholder until the storage layer lands.
+namespace keyvora::storage {}

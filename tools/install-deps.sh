@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the Debian/Ubuntu packages that Keyvora needs to build, test and run.
+# Idempotent: only missing packages are installed, and the list of them is printed first.
+# Usage: tools/install-deps.sh [--dev]   (--dev adds the tools that regenerate fonts, artwork and fixtures)
+set -euo pipefail
+
+# Build: compiler, CMake, and the libraries of each layer.
+BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-multimedia-dev libgl-dev libxkbcommon-dev
+  libsqlite3-dev nlohmann-json3-dev libutf8proc-dev
+  libzip-dev libpugixml-dev libsodium-dev
+)
+# Tests and benchmarks.
+TEST_PACKAGES=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+  libreoffice-writer-nogui
+)
+# What the running program needs beyond the libraries: Qt's platform plugins and the free fonts
+# that stand in for Segoe UI, Segoe UI Emoji and Consolas.
+RUNTIME_PACKAGES=(
+  qt6-qpa-plugins
+  fonts-noto-core fonts-noto-color-emoji fonts-dejavu-core
+)
+# Developer tools: regenerate the bundled font, the artwork and the test fixtures.
+DEV_PACKAGES=(
+  python3-fonttools libharfbuzz-bin python3-docx librsvg2-bin imagemagick xdotool
+)
+
+wanted=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}")
+if [[ "${1:-}" == "--dev" ]]; then
+  wanted+=("${DEV_PACKAGES[@]}")
+fi
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$pkg")
+  fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  echo "install-deps: all ${#wanted[@]} packages are installed."
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=()
+if [[ $(id -u) -ne 0 ]]; then
+  SUDO=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -q
+"${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
