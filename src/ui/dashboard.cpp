@@ -1,0 +1,3 @@
+#include "ui/app.h"
+
+// Placeholder: the shell developer fills this unit.
