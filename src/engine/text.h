@@ -1,8 +1,23 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace keyvora::engine {
 
 /// True for the characters that split words and are trimmed from text ends.
 bool is_white_space(char32_t c);
+
+/// `text` without the white space (is_white_space) at either end; a view into `text`.
+std::u32string_view trim(std::u32string_view text);
+
+/// Code points of UTF-8 `bytes`. Each maximal invalid subpart (a truncated or malformed
+/// sequence, a stray continuation byte, an overlong or surrogate form) becomes one U+FFFD, as
+/// ICU and the WHATWG decoder do. A leading byte-order mark is kept as U+FEFF.
+std::u32string decode_utf8(std::string_view bytes);
+
+/// UTF-8 of `text`. Values that are not Unicode scalar values (surrogates, above U+10FFFF) are
+/// written as U+FFFD.
+std::string encode_utf8(std::u32string_view text);
 
 }  // namespace keyvora::engine
