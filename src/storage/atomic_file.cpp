@@ -1,0 +1,198 @@
+#include "storage/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "storage/storage.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace keyvora::storage {
+
+namespace {
+
+std::string errno_text(int error) {
+    return std::generic_category().message(error);
+}
+
+// A name no other writer picks: the target's name, a random part and ".tmp".
+std::filesystem::path temporary_name(const std::filesystem::path& file) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    std::ostringstream name;
+    name << '.' << std::hex << random() << ".tmp";
+    const std::string suffix = name.str();
+    auto temp = file;
+    temp += std::filesystem::path(std::u8string(suffix.begin(), suffix.end()));
+    return temp;
+}
+
+#ifdef _WIN32
+int open_new(const std::filesystem::path& p) {
+    return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+int write_some(int fd, const char* data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned>(size > 0x40000000 ? 0x40000000 : size));
+}
+int sync_file(int fd) {
+    return _commit(fd);
+}
+int close_file(int fd) {
+    return _close(fd);
+}
+bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to, int& error) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    error = static_cast<int>(GetLastError());
+    return false;
+}
+std::string replace_error_text(int error) {
+    return std::system_category().message(error);
+}
+void sync_folder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH covers it
+#else
+int open_new(const std::filesystem::path& p) {
+    return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+ssize_t write_some(int fd, const char* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+int sync_file(int fd) {
+    return ::fsync(fd);
+}
+int close_file(int fd) {
+    return ::close(fd);
+}
+bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to, int& error) {
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        return true;
+    }
+    error = errno;
+    return false;
+}
+std::string replace_error_text(int error) {
+    return errno_text(error);
+}
+// The rename is durable only once the folder's entry is on the disk; a failure here changes
+// nothing about which file is in place, so it is not reported.
+void sync_folder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+#endif
+
+// The file a chain of symbolic links ends at, so that replacing it keeps the links in place.
+std::filesystem::path link_target(std::filesystem::path file) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
+            break;
+        }
+        auto target = std::filesystem::read_symlink(file, error);
+        if (error) {
+            break;
+        }
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file;
+}
+
+}  // namespace
+
+std::string path_text(const std::filesystem::path& path) {
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+void write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                           const std::function<void()>& before_rename) {
+    const auto fail = [&](const std::string& reason) {
+        throw StorageError("Cannot write \"" + path_text(path) + "\": " + reason);
+    };
+    const auto file = link_target(path);
+    const auto temp = temporary_name(file);
+    int fd = open_new(temp);
+    if (fd < 0) {
+        fail(errno_text(errno));
+    }
+    // From here on the temporary file is ours to remove whenever the replacement does not happen.
+    struct TempGuard {
+        const std::filesystem::path& path;
+        bool armed = true;
+        ~TempGuard() {
+            if (armed) {
+                std::error_code ignored;
+                std::filesystem::remove(path, ignored);
+            }
+        }
+    } guard{temp};
+
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        auto written = write_some(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int error = errno;
+            close_file(fd);
+            fail(errno_text(error));
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (sync_file(fd) != 0) {
+        int error = errno;
+        close_file(fd);
+        fail(errno_text(error));
+    }
+    if (close_file(fd) != 0) {
+        fail(errno_text(errno));
+    }
+    if (before_rename) {
+        before_rename();
+    }
+    int error = 0;
+    if (!replace_file(temp, file, error)) {
+        fail(replace_error_text(error));
+    }
+    guard.armed = false;
+    sync_folder(file.parent_path());
+}
+
+std::string read_whole_file(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        throw StorageError("Cannot read \"" + path_text(file) + "\": not a file");
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw StorageError("Cannot read \"" + path_text(file) + "\"");
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) {
+        throw StorageError("Cannot read \"" + path_text(file) + "\"");
+    }
+    return content.str();
+}
+
+}  // namespace keyvora::storage
