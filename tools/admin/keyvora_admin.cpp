@@ -1,0 +1,206 @@
+// keyvora-admin: writes the Examination Mode password, as an Argon2id hash, into the
+// installation settings file.
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "storage/storage.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <termios.h>
+#include <unistd.h>
+#include <csignal>
+#endif
+
+namespace {
+
+namespace storage = keyvora::storage;
+
+constexpr std::string_view USAGE =
+    "Usage: keyvora-admin [--settings FILE]\n"
+    "       keyvora-admin --help\n"
+    "\n"
+    "Sets the Examination Mode password of this Keyvora installation. The password is asked\n"
+    "twice without being shown; when standard input is not a terminal, one line is read from it\n"
+    "instead (for scripted installs). An empty password is refused.\n"
+    "\n"
+    "Only an Argon2id hash of the password is written, into the installation settings file\n"
+    "(keyvora.ini in the installation's resource folder), replacing any earlier password and\n"
+    "keeping the other settings. The file is replaced in one step, so it is never left half\n"
+    "written.\n"
+    "\n"
+    "Options:\n"
+    "  --settings FILE  write into FILE instead of the installation's settings file\n"
+    "  --help           show this text\n";
+
+// Holds a secret and wipes it when done. The capacity is reserved up front so that appending
+// never leaves a copy behind in freed memory.
+struct Secret {
+    std::string text;
+    Secret() { text.reserve(4096); }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    ~Secret() { sodium_memzero(text.data(), text.capacity()); }
+};
+
+bool stdin_is_terminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return ::isatty(STDIN_FILENO) != 0;
+#endif
+}
+
+// One line from standard input, without its line end.
+bool read_line(Secret& secret) {
+    secret.text.clear();
+    int c = 0;
+    bool any = false;
+    while ((c = std::getchar()) != EOF) {
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        secret.text.push_back(static_cast<char>(c));
+    }
+    if (!secret.text.empty() && secret.text.back() == '\r') {
+        secret.text.pop_back();
+    }
+    return any;
+}
+
+#ifdef _WIN32
+// Reads a line from the console with echo off, as UTF-16, and hands it back as UTF-8.
+bool read_hidden(const char* prompt, Secret& secret) {
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    GetConsoleMode(input, &mode);
+    SetConsoleMode(input, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
+    std::wstring wide;
+    wide.reserve(1024);
+    bool ok = true;
+    for (;;) {
+        wchar_t c = 0;
+        DWORD got = 0;
+        if (!ReadConsoleW(input, &c, 1, &got, nullptr) || got == 0) {
+            ok = false;
+            break;
+        }
+        if (c == L'\n') {
+            break;
+        }
+        if (c != L'\r') {
+            wide.push_back(c);
+        }
+    }
+    SetConsoleMode(input, mode);
+    std::fputs("\n", stderr);
+    secret.text.clear();
+    if (!wide.empty()) {
+        int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+        secret.text.resize(static_cast<std::size_t>(size));
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                            secret.text.data(), size, nullptr, nullptr);
+    }
+    SecureZeroMemory(wide.data(), wide.capacity() * sizeof(wchar_t));
+    return ok;
+}
+#else
+termios saved_terminal{};
+
+// Ctrl+C at the prompt must not leave the terminal without echo.
+extern "C" void restore_and_quit(int signal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+bool read_hidden(const char* prompt, Secret& secret) {
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    if (::tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
+        return false;
+    }
+    termios quiet = saved_terminal;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    quiet.c_lflag |= ECHONL;
+    auto old_int = std::signal(SIGINT, restore_and_quit);
+    auto old_term = std::signal(SIGTERM, restore_and_quit);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    const bool ok = read_line(secret);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
+    std::signal(SIGINT, old_int);
+    std::signal(SIGTERM, old_term);
+    return ok;
+}
+#endif
+
+int fail(std::string_view message) {
+    std::cerr << "keyvora-admin: " << message << '\n';
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::string> settings_file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << USAGE;
+            return 0;
+        }
+        if (arg == "--settings" && i + 1 < argc) {
+            settings_file = argv[++i];
+        } else {
+            std::cerr << "keyvora-admin: unexpected argument '" << arg << "'\n\n" << USAGE;
+            return 2;
+        }
+    }
+    std::filesystem::path file = storage::installation_settings_path();
+    if (settings_file) {
+#ifdef _WIN32
+        file = std::filesystem::path(*settings_file);  // arguments come in the ANSI code page
+#else
+        file = std::filesystem::path(std::u8string(settings_file->begin(), settings_file->end()));
+#endif
+    }
+
+    Secret password;
+    if (stdin_is_terminal()) {
+        Secret repeated;
+        if (!read_hidden("New exam password: ", password) ||
+            !read_hidden("Repeat the password: ", repeated)) {
+            return fail("no password entered");
+        }
+        if (password.text != repeated.text) {
+            return fail("the two entries differ; nothing was changed");
+        }
+    } else {
+        read_line(password);
+    }
+    if (password.text.empty()) {
+        return fail("the password must not be empty; nothing was changed");
+    }
+
+    try {
+        storage::set_exam_password(file, password.text);
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
+    const auto written = file.u8string();
+    std::cout << "Exam password set in " << std::string(written.begin(), written.end()) << '\n';
+    return 0;
+}
