@@ -16,6 +16,7 @@ TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libreoffice-writer-nogui
+  g++-mingw-w64-x86-64 desktop-file-utils
 )
 # What the running program needs beyond the libraries: Qt's platform plugins and the free fonts
 # that stand in for Segoe UI, Segoe UI Emoji and Consolas.

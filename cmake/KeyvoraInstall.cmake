@@ -1,0 +1,90 @@
+# Install rules: the program, the admin tool, the resource folder and, on Linux, the desktop entry
+# and icons.
+#
+# The program knows it runs installed when <folder of the executable>/<KEYVORA_RESOURCE_RELATIVE_DIR>
+# holds keyvora.ini, so the resource folder is installed exactly there, whatever the install
+# prefix. Included from the root CMakeLists.txt after the targets are defined.
+
+include(GNUInstallDirs)
+
+if(WIN32)
+    set(_keyvora_default_resource_dir ".")
+else()
+    set(_keyvora_default_resource_dir "../share/keyvora")
+endif()
+# The storage layer declares the same cache variable; whichever comes first sets it.
+set(KEYVORA_RESOURCE_RELATIVE_DIR "${_keyvora_default_resource_dir}" CACHE STRING
+    "Resource folder of an installed program, relative to the folder of its executable")
+
+# On Windows the program, its DLLs and its resources sit together in one folder.
+if(WIN32)
+    set(KEYVORA_INSTALL_BINDIR ".")
+else()
+    set(KEYVORA_INSTALL_BINDIR "${CMAKE_INSTALL_BINDIR}")
+endif()
+
+cmake_path(SET _keyvora_resource_dest NORMALIZE
+           "${KEYVORA_INSTALL_BINDIR}/${KEYVORA_RESOURCE_RELATIVE_DIR}")
+string(REGEX REPLACE "(.)/$" "\\1" _keyvora_resource_dest "${_keyvora_resource_dest}")
+if(_keyvora_resource_dest STREQUAL "./" OR _keyvora_resource_dest STREQUAL "")
+    set(_keyvora_resource_dest ".")
+endif()
+if(_keyvora_resource_dest MATCHES "^\\.\\./" OR IS_ABSOLUTE "${_keyvora_resource_dest}")
+    message(FATAL_ERROR "KEYVORA_RESOURCE_RELATIVE_DIR='${KEYVORA_RESOURCE_RELATIVE_DIR}' puts "
+                        "the resource folder outside the install prefix")
+endif()
+set(KEYVORA_INSTALL_RESOURCEDIR "${_keyvora_resource_dest}" CACHE INTERNAL
+    "Resource folder, relative to the install prefix")
+
+foreach(_keyvora_target IN ITEMS keyvora keyvora-admin)
+    if(TARGET ${_keyvora_target})
+        install(TARGETS ${_keyvora_target} RUNTIME DESTINATION "${KEYVORA_INSTALL_BINDIR}")
+    else()
+        message(STATUS "Keyvora install: target ${_keyvora_target} not defined, not installed")
+    endif()
+endforeach()
+
+# Resource folder: images, installation settings, bundled fonts with their licence. Sources of the
+# artwork and the scripts beside them stay out.
+set(_keyvora_resources "${PROJECT_SOURCE_DIR}/resources")
+install(DIRECTORY "${_keyvora_resources}/" DESTINATION "${KEYVORA_INSTALL_RESOURCEDIR}"
+        PATTERN "*.svg" EXCLUDE
+        PATTERN "*.sh" EXCLUDE
+        PATTERN "*.py" EXCLUDE
+        PATTERN "CMakeLists.txt" EXCLUDE)
+if(NOT EXISTS "${_keyvora_resources}/keyvora.ini")
+    message(WARNING "resources/keyvora.ini is missing: an installed program would not recognise "
+                    "its resource folder")
+endif()
+
+# Desktop entry and themed icons (freedesktop systems).
+if(NOT WIN32 AND NOT APPLE)
+    set(_keyvora_linux "${PROJECT_SOURCE_DIR}/packaging/linux")
+    install(FILES "${_keyvora_linux}/keyvora.desktop"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+
+    set(_keyvora_logo "${_keyvora_resources}/Logo main PNG.png")
+    if(KEYVORA_BUILD_UI AND EXISTS "${_keyvora_logo}")
+        find_package(Qt6 6.4 REQUIRED COMPONENTS Gui)
+        add_executable(keyvora_icon_sizes "${_keyvora_linux}/icon_sizes.cpp")
+        target_link_libraries(keyvora_icon_sizes PRIVATE Qt6::Gui keyvora_qt_options)
+
+        set(KEYVORA_ICON_SIZES 16 22 24 32 48 64 128 256)
+        set(_keyvora_icon_root "${CMAKE_BINARY_DIR}/icons/hicolor")
+        set(_keyvora_icons "")
+        foreach(_size IN LISTS KEYVORA_ICON_SIZES)
+            list(APPEND _keyvora_icons "${_keyvora_icon_root}/${_size}x${_size}/apps/keyvora.png")
+        endforeach()
+        add_custom_command(
+            OUTPUT ${_keyvora_icons}
+            COMMAND keyvora_icon_sizes "${_keyvora_logo}" "${_keyvora_icon_root}"
+                    ${KEYVORA_ICON_SIZES}
+            DEPENDS keyvora_icon_sizes "${_keyvora_logo}"
+            COMMENT "Rendering the desktop icons from the logo"
+            VERBATIM)
+        add_custom_target(keyvora_icons ALL DEPENDS ${_keyvora_icons})
+        install(DIRECTORY "${_keyvora_icon_root}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
+    else()
+        message(STATUS "Keyvora install: no logo in resources/ or no UI build, no desktop icons")
+    endif()
+endif()

@@ -1,0 +1,57 @@
+# Packages made by CPack from the install rules (KeyvoraInstall.cmake, included first).
+#   Linux:   cpack -G DEB   -> keyvora_<version>_<arch>.deb, installing under /usr
+#   Windows: cpack -G ZIP   -> the program folder as one archive
+# Included from the root CMakeLists.txt after KeyvoraInstall.
+
+set(CPACK_PACKAGE_NAME "keyvora")
+set(CPACK_PACKAGE_VENDOR "OMBRIQ")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "OMBRIQ Keyvora typing tutor and typing-test station")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "A desktop typing tutor for students. A student types a reference text in English or in\n"
+    "Hindi (Kruti Dev 010 key text) while speed and accuracy are shown live. Every finished\n"
+    "test is saved in a local SQLite database and listed in a history. Custom lessons come\n"
+    "from .txt, .docx and .doc files, and an administrator password unlocks Examination Mode.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.ombriq.example")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "OMBRIQ Keyvora")
+set(CPACK_PACKAGE_CONTACT "OMBRIQ Keyvora maintainers <maintainers@ombriq.example>")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_VERBATIM_VARIABLES ON)
+
+if(WIN32)
+    set(CPACK_GENERATOR "ZIP")
+else()
+    set(CPACK_GENERATOR "DEB")
+endif()
+
+# Debian package. The shared libraries the program links (Qt 6, SQLite, libzip, pugixml,
+# utf8proc, libsodium, the C++ runtime) become dependencies through dpkg-shlibdeps; what the
+# program loads at run time without linking it is listed by hand.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "education")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The free families that stand in for Segoe UI, Segoe UI Emoji and Consolas.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-core, fonts-noto-color-emoji, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, hicolor-icon-theme")
+# Legacy .doc lessons are read through LibreOffice where Microsoft Word is absent.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libreoffice-writer-nogui | libreoffice-writer")
+
+# The installation settings file carries the exam password hash an administrator sets after
+# installing: as a conffile, an upgrade keeps the administrator's version instead of overwriting
+# it, and removing the package without purging keeps it for a reinstall.
+if(NOT WIN32)
+    set(_keyvora_package_prefix "/usr")
+    if(DEFINED CPACK_PACKAGING_INSTALL_PREFIX)
+        set(_keyvora_package_prefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
+    endif()
+    set(_keyvora_control "${CMAKE_BINARY_DIR}/packaging/debian")
+    file(MAKE_DIRECTORY "${_keyvora_control}")
+    cmake_path(SET _keyvora_conffile NORMALIZE
+               "${_keyvora_package_prefix}/${KEYVORA_INSTALL_RESOURCEDIR}/keyvora.ini")
+    file(WRITE "${_keyvora_control}/conffiles" "${_keyvora_conffile}\n")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_keyvora_control}/conffiles")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+endif()
+
+include(CPack)
