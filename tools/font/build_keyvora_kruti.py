@@ -1,0 +1,277 @@
+#!/usr/bin/python3
+"""Builds Keyvora Kruti, the bundled font for Hindi key text, from Noto Sans Devanagari.
+
+Hindi lessons are stored as legacy key text: one Latin or Windows-1252 character per key, drawn
+one glyph per character, left to right, with no reordering. This script gives every such key the
+Devanagari sign or sign piece it stands for. For each key it asks HarfBuzz (hb-shape) which glyphs
+Noto Sans Devanagari itself produces for the key's Devanagari meaning, and flattens them, with
+their shaped positions, into one glyph of the new font. The result needs no OpenType feature:
+marks are zero-advance glyphs whose outlines hang over the glyph before them, as in the source
+font, where a mark's resting place is over or under a stem at the right end of its base.
+
+Run with Debian's Python (fontTools) and HarfBuzz's hb-shape on PATH:
+
+    /usr/bin/python3 tools/font/build_keyvora_kruti.py [--source FONT] [--output FONT]
+
+The output is reproducible: timestamps come from SOURCE_DATE_EPOCH (a fixed date when unset).
+"""
+
+import argparse
+import datetime
+import hashlib
+import json
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.recordingPen import DecomposingRecordingPen
+from fontTools.pens.transformPen import TransformPen
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTFont
+
+REPO = Path(__file__).resolve().parents[2]
+DEFAULT_SOURCE = Path("/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf")
+DEFAULT_OUTPUT = REPO / "resources" / "fonts" / "KeyvoraKruti-Regular.ttf"
+# Debian 12 fonts-noto-core 20201225-1: Noto Sans Devanagari 2.001. Another source still builds,
+# with a warning, since its glyph names or shapes may differ from what this table expects.
+SOURCE_SHA256 = "79a470365ccb210fa3c7d8d8ff2e005ef9d983cfd067f735a0caf7e15070ca9f"
+# 2026-01-01 00:00:00 UTC, used when SOURCE_DATE_EPOCH is unset.
+DEFAULT_EPOCH = 1767225600
+
+FAMILY = "Keyvora Kruti"
+VERSION = "1.000"
+
+VIRAMA = "\u094d"
+ZWJ = "\u200d"
+# A consonant with its stem at the right end and no mark offset in the source font: a mark shaped
+# after it shows the mark's own resting place.
+RIGHT_STEM_BASE = "\u092a"  # प
+
+
+def full(text):
+    """The whole shaped cluster of `text`, one glyph."""
+    return ("cluster", text)
+
+
+def half(letter):
+    """The half (pre-base) form of a consonant or conjunct."""
+    return ("cluster", letter + VIRAMA + ZWJ)
+
+
+def sign(text):
+    """A vowel sign or mark as it sits after a right-stem consonant; spacing or zero-advance."""
+    return ("sign", text)
+
+
+def glyph(name):
+    """One source glyph by name, for pieces that no cluster isolates (the i sign's length)."""
+    return ("glyph", name)
+
+
+# key character -> (how to draw it, meaning for the font log)
+KEYS = {
+    # Consonants and independent vowels.
+    "d": (full("क"), "क"), "c": (full("ब"), "ब"), "e": (full("म"), "म"), "g": (full("ह"), "ह"),
+    "i": (full("प"), "प"), "j": (full("र"), "र"), "l": (full("स"), "स"), "n": (full("द"), "द"),
+    "o": (full("व"), "व"), "p": (full("च"), "च"), "r": (full("त"), "त"), "t": (full("ज"), "ज"),
+    "u": (full("न"), "न"), "x": (full("ग"), "ग"), "y": (full("ल"), "ल"), "B": (full("ठ"), "ठ"),
+    "G": (full("ळ"), "ळ"), "M": (full("ड"), "ड"), "N": (full("छ"), "छ"), "Q": (full("फ"), "फ"),
+    "V": (full("ट"), "ट"), "<": (full("ढ"), "ढ"), ">": (full("झ"), "झ"), ";": (full("य"), "य"),
+    "\u00b3": (full("ङ"), "ङ"), "\u00a5": (full("ञ"), "ञ"),
+    "v": (full("अ"), "अ"), "b": (full("इ"), "इ"), "m": (full("उ"), "उ"), ",": (full("ए"), "ए"),
+    "_": (full("ऋ"), "ऋ"), "\u00c5": (full("ऊ"), "ऊ"), "\u00a4": (full("ॐ"), "ॐ"),
+    # Conjuncts and ligatures of a consonant with a vowel sign.
+    "J": (full("श्र"), "श्र"), "K": (full("ज्ञ"), "ज्ञ"), "=": (full("त्र"), "त्र"),
+    "}": (full("द्व"), "द्व"), "\u00d8": (full("क्र"), "क्र"), "\u00e6": (full("द्र"), "द्र"),
+    "|": (full("द्य"), "द्य"), ")": (full("द्ध"), "द्ध"), "\u00e4": (full("क्त"), "क्त"),
+    # The lessons write रूप as ":i"; the other of the pair takes रु.
+    ":": (full("रू"), "रू"), "#": (full("रु"), "रु"),
+    # Half forms: typed before "k" they make the full letter, before a consonant a conjunct.
+    "[": (half("ख"), "ख्"), "?": (half("घ"), "घ्"), ".": (half("ण"), "ण्"),
+    "F": (half("थ"), "थ्"), "/": (half("ध"), "ध्"), "H": (half("भ"), "भ्"),
+    "'": (half("श"), "श्"), '"': (half("ष"), "ष्"), "{": (half("क्ष"), "क्ष्"),
+    "\u00ab": (half("त्र"), "त्र्"), "E": (half("म"), "म्"), "I": (half("प"), "प्"),
+    "L": (half("स"), "स्"), "O": (half("व"), "व्"), "P": (half("च"), "च्"),
+    "R": (half("त"), "त्"), "T": (half("ज"), "ज्"), "U": (half("न"), "न्"),
+    # Spacing vowel signs and punctuation. The short i sign is drawn before its consonant; of
+    # the source's twelve lengths, the one it gives most consonants (क ग त न प फ व).
+    "f": (glyph("ivowelsign03deva"), "ि"), "k": (sign("ा"), "ा"), "h": (sign("ी"), "ी"),
+    "\u201a": (sign("ॉ"), "ॉ"), "%": (sign("ः"), "ः"), "A": (full("।"), "।"),
+    # Zero-advance marks over or under the glyph before them.
+    "q": (sign("ु"), "ु"), "w": (sign("ू"), "ू"), "`": (sign("ृ"), "ृ"), "s": (sign("े"), "े"),
+    "S": (sign("ै"), "ै"), "a": (sign("ं"), "ं"), "\u00a1": (sign("ँ"), "ँ"),
+    "W": (sign("ॅ"), "ॅ"), "~": (sign(VIRAMA), "्"), "+": (glyph("nuktadeva"), "़"),
+    "Z": (glyph("rephdeva"), "reph र्"), "z": (glyph("vattudeva"), "्र below its consonant"),
+    # Devanagari digits.
+    "\u00e5": (full("०"), "०"), "\u0192": (full("१"), "१"), "\u201e": (full("२"), "२"),
+    "\u2026": (full("३"), "३"), "\u2020": (full("४"), "४"), "\u2021": (full("५"), "५"),
+    "\u02c6": (full("६"), "६"), "\u2030": (full("७"), "७"), "\u0160": (full("८"), "८"),
+    "\u2039": (full("९"), "९"),
+    # Latin punctuation: "]" is the comma of Hindi text, "&" the hyphen of "/khjs&/khjs".
+    "]": (full(","), "comma ,"), "&": (full("-"), "hyphen -"), " ": (full(" "), "space"),
+}
+
+
+def source_date_epoch():
+    value = os.environ.get("SOURCE_DATE_EPOCH")
+    return int(value) if value else DEFAULT_EPOCH
+
+
+def shape(font_path, text):
+    """hb-shape's glyphs for `text`: a list of (glyph name, x offset, y offset, x advance)."""
+    result = subprocess.run(
+        ["hb-shape", "--output-format=json", "--no-clusters", str(font_path), text],
+        check=True, capture_output=True, text=True)
+    return [(g["g"], g["dx"], g["dy"], g["ax"]) for g in json.loads(result.stdout)]
+
+
+def pieces_for(font_path, how):
+    """The source glyphs of one key as (glyph name, x, y) and the key's advance."""
+    kind, value = how
+    if kind == "glyph":
+        return None, value
+    if kind == "cluster":
+        glyphs = shape(font_path, value)
+        # The joiner of a half form shapes to an empty glyph; nothing else may be left over.
+        glyphs = [g for g in glyphs if not (g[0] == "space" and g[3] == 0)]
+    else:
+        glyphs = shape(font_path, RIGHT_STEM_BASE + value)
+        if len(glyphs) < 2 or glyphs[0][0] != "padeva":
+            raise SystemExit(f"build: {value!r} forms a ligature with its base; name its glyph")
+        glyphs = glyphs[1:]
+    pen = 0
+    placed = []
+    for name, dx, dy, ax in glyphs:
+        if name in (".notdef", "uni25CC"):
+            raise SystemExit(f"build: the source font cannot shape {value!r}")
+        placed.append((name, pen + dx, dy))
+        pen += ax
+    return placed, pen
+
+
+def flatten(glyph_set, pieces):
+    """One TrueType glyph drawn from source glyphs at the given offsets."""
+    pen = TTGlyphPen(None)
+    for name, x, y in pieces:
+        recording = DecomposingRecordingPen(glyph_set)
+        glyph_set[name].draw(recording)
+        recording.replay(TransformPen(pen, (1, 0, 0, 1, x, y)))
+    return pen.glyph()
+
+
+def glyph_name_for(key, pieces, used):
+    base = "_".join(p[0].removesuffix("deva") for p in pieces) or "empty"
+    name = base if base not in used else f"{base}.u{ord(key):04X}"
+    used.add(name)
+    return name
+
+
+def windows_1252_controls():
+    """C1 code points that some decoders leave where Windows-1252 means a printable character."""
+    mapping = {}
+    for byte in range(0x80, 0xA0):
+        try:
+            char = bytes([byte]).decode("cp1252")
+        except UnicodeDecodeError:
+            continue
+        if char in KEYS:
+            mapping[byte] = char
+    return mapping
+
+
+def build(source_path, output_path):
+    digest = hashlib.sha256(source_path.read_bytes()).hexdigest()
+    if digest != SOURCE_SHA256:
+        print(f"build: warning: {source_path} is not the expected Noto Sans Devanagari 2.001",
+              file=sys.stderr)
+    source = TTFont(source_path)
+    glyph_set = source.getGlyphSet()
+    source_hmtx = source["hmtx"]
+
+    glyph_order = [".notdef"]
+    glyphs = {".notdef": flatten(glyph_set, [(".notdef", 0, 0)])}
+    metrics = {".notdef": (source_hmtx[".notdef"][0], 0)}
+    cmap = {}
+    used = set(glyph_order)
+    for key, (how, _meaning) in sorted(KEYS.items()):
+        placed, advance = pieces_for(source_path, how)
+        if placed is None:
+            placed, advance = [(advance, 0, 0)], source_hmtx[advance][0]
+            if advance and how[1] in ("rephdeva", "vattudeva"):
+                raise SystemExit(f"build: {how[1]} is expected to have no advance")
+        name = glyph_name_for(key, placed, used)
+        outline = flatten(glyph_set, placed)
+        glyph_order.append(name)
+        glyphs[name] = outline
+        outline.recalcBounds(None)
+        metrics[name] = (advance, getattr(outline, "xMin", 0))
+        cmap[ord(key)] = name
+    for code, char in windows_1252_controls().items():
+        cmap[code] = cmap[ord(char)]
+
+    builder = FontBuilder(source["head"].unitsPerEm, isTTF=True)
+    builder.font.recalcTimestamp = False
+    builder.setupGlyphOrder(glyph_order)
+    builder.setupCharacterMap(cmap)
+    builder.setupGlyf(glyphs)
+    builder.setupHorizontalMetrics(metrics)
+    hhea = source["hhea"]
+    builder.setupHorizontalHeader(ascent=hhea.ascent, descent=hhea.descent,
+                                  lineGap=hhea.lineGap)
+    os2 = source["OS/2"]
+    builder.setupOS2(
+        achVendID="KYVR", usWeightClass=400, fsType=0, fsSelection=0x40,
+        sTypoAscender=os2.sTypoAscender, sTypoDescender=os2.sTypoDescender,
+        sTypoLineGap=os2.sTypoLineGap, usWinAscent=os2.usWinAscent,
+        usWinDescent=os2.usWinDescent, sxHeight=os2.sxHeight, sCapHeight=os2.sCapHeight,
+        # Latin-1 code page: the keys are Windows-1252 characters, not Devanagari ones.
+        ulCodePageRange1=1, ulCodePageRange2=0,
+        ulUnicodeRange1=(1 << 0) | (1 << 1) | (1 << 31), ulUnicodeRange2=0,
+        ulUnicodeRange3=0, ulUnicodeRange4=0, panose=os2.panose)
+    source_copyright = source["name"].getDebugName(0)
+    builder.setupNameTable({
+        "copyright": f"{source_copyright} (Noto Sans Devanagari). Keyvora Kruti: key "
+                     "layout and flattened glyphs by the OMBRIQ Keyvora developers, 2026.",
+        "familyName": FAMILY,
+        "styleName": "Regular",
+        "uniqueFontIdentifier": f"{VERSION};KYVR;KeyvoraKruti-Regular",
+        "fullName": f"{FAMILY} Regular",
+        "psName": "KeyvoraKruti-Regular",
+        "version": f"Version {VERSION}",
+        "description": "Legacy-encoded Hindi font for Kruti Dev 010 key text, one glyph per "
+                       "key, built from Noto Sans Devanagari 2.001.",
+        "licenseDescription": "This Font Software is licensed under the SIL Open Font License, "
+                              "Version 1.1.",
+        "licenseInfoURL": "https://openfontlicense.org",
+    }, mac=False)
+    post = source["post"]
+    builder.setupPost(underlinePosition=post.underlinePosition,
+                      underlineThickness=post.underlineThickness)
+    builder.font["gasp"] = source["gasp"]
+
+    head = builder.font["head"]
+    mac_epoch = int((datetime.datetime(1970, 1, 1) - datetime.datetime(1904, 1, 1))
+                    .total_seconds())
+    head.created = head.modified = source_date_epoch() + mac_epoch
+    head.fontRevision = float(VERSION)
+    head.flags |= 1 << 3  # integer scaling: no hinting instructions are kept
+    builder.font["maxp"].maxZones = 1
+
+    output_path.parent.mkdir(parents=True, exist_ok=True)
+    builder.save(output_path)
+    return len(cmap)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--source", type=Path, default=DEFAULT_SOURCE)
+    parser.add_argument("--output", type=Path, default=DEFAULT_OUTPUT)
+    args = parser.parse_args()
+    count = build(args.source, args.output)
+    print(f"build: wrote {args.output} ({count} characters)")
+
+
+if __name__ == "__main__":
+    main()
