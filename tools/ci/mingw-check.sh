@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Compiles the Windows side of Keyvora with MinGW-w64 (Debian's g++-mingw-w64-x86-64), so that
+# code behind _WIN32 is compiled on every change even though Windows itself is not at hand.
+#
+#   tools/ci/mingw-check.sh
+#
+# What is covered (there is no Qt for MinGW in Debian, so only what compiles without Qt):
+#   - every source of the Qt-free layers, engine, storage and lesson_import, compiled for Windows
+#     with the same warnings as the native build, made errors: the storage layer's Windows file
+#     and folder calls, and the Word COM reader of lesson_import;
+#   - every platform source that has a _WIN32 branch (taskbar identity, native window icons, the
+#     beeper), compiled for Windows. Their Windows branches use no Qt; the one Qt name their
+#     headers need, the window handle type WId, comes from a stand-in header that declares it as
+#     Qt does (an unsigned pointer-sized integer);
+#   - a link of those platform objects with a small driver against the Windows import libraries,
+#     which proves the Windows functions they call exist under the names and versions used.
+# Not covered: the Qt-using branches, the UI, and a link of the whole program (the third-party
+# libraries are not built for MinGW here). The third-party headers (SQLite, libsodium, libzip,
+# pugixml, utf8proc, nlohmann-json) are Debian's, which are not specific to Linux.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+
+cxx=""
+for candidate in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++ x86_64-w64-mingw32-g++-win32; do
+  if command -v "$candidate" >/dev/null; then
+    cxx="$candidate"
+    break
+  fi
+done
+[[ -n "$cxx" ]] || { echo "mingw-check: no MinGW-w64 C++ compiler (apt-get install g++-mingw-w64-x86-64)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Include roots: the layers as "<layer>/header.h", selected Debian headers, and the WId stand-in.
+mkdir -p "$work/include" "$work/third_party" "$work/qt/QtGui" "$work/obj"
+for layer in engine storage lesson_import platform; do
+  ln -s "$PWD/src/$layer" "$work/include/$layer"
+done
+for header in sqlite3.h sodium.h sodium zip.h zipconf.h pugixml.hpp pugiconfig.hpp utf8proc.h nlohmann; do
+  if [[ -e "/usr/include/$header" ]]; then
+    ln -s "/usr/include/$header" "$work/third_party/$header"
+  fi
+done
+cat >"$work/qt/QtGui/qwindowdefs.h" <<'EOF'
+#pragma once
+#include <cstdint>
+using WId = std::uintptr_t;
+EOF
+
+flags=(-std=c++20 -Wall -Wextra -Wpedantic -Werror
+       -I "$work/include" -isystem "$work/third_party" -isystem "$work/qt")
+# Compile definitions a Windows build gives a layer (as its CMakeLists.txt does).
+layer_defines() {
+  case "$1" in
+    src/storage/*) echo '-DKEYVORA_RESOURCE_RELATIVE_DIR="."' ;;
+  esac
+}
+
+sources=()
+for layer in engine storage lesson_import; do
+  while IFS= read -r -d '' src; do sources+=("$src"); done \
+    < <(find "src/$layer" -name '*.cpp' -print0 | sort -z)
+done
+platform_sources=()
+while IFS= read -r -d '' src; do platform_sources+=("$src"); done \
+  < <(grep -lZ '_WIN32' src/platform/*.cpp 2>/dev/null | sort -z)
+sources+=("${platform_sources[@]}")
+
+object_of() { echo "$work/obj/$(tr / _ <<<"$1").o"; }
+compile() {
+  local src="$1" obj
+  obj="$(object_of "$src")"
+  # shellcheck disable=SC2046  # the defines are single words
+  # Only the platform objects are linked; the others need no code generated.
+  local mode=(-fsyntax-only)
+  [[ "$src" != src/platform/* ]] || mode=(-c -o "$obj")
+  if "$cxx" "${flags[@]}" $(layer_defines "$src") "${mode[@]}" "$src" 2>"$obj.log"; then
+    echo "  ok      $src"
+  else
+    echo "  FAILED  $src"
+    cat "$obj.log"
+    touch "$work/failed"
+  fi
+}
+
+echo "mingw-check: $cxx $("$cxx" -dumpversion), ${#sources[@]} sources"
+jobs_max="$(nproc)"
+for src in "${sources[@]}"; do
+  while [[ $(jobs -rp | wc -l) -ge $jobs_max ]]; do wait -n || true; done
+  compile "$src" &
+done
+wait
+[[ ! -e "$work/failed" ]] || { echo "mingw-check: FAIL (compile)"; exit 1; }
+
+# Link the platform objects with a driver that calls each Windows-facing entry point.
+if [[ ${#platform_sources[@]} -gt 0 ]]; then
+  cat >"$work/driver.cpp" <<'EOF'
+#include <filesystem>
+
+#include "platform/system_beeper.h"
+#include "platform/window_identity.h"
+
+int main(int argc, char**) {
+    keyvora::platform::set_windows_app_identity();
+    keyvora::platform::SystemBeeper beeper;
+    if (argc > 1) {
+        beeper.beep(720, 35);
+        return keyvora::platform::set_native_window_icons(0, std::filesystem::path(L"x.ico"));
+    }
+    return 0;
+}
+EOF
+  if [[ -f src/platform/window_identity.h && -f src/platform/system_beeper.h ]]; then
+    "$cxx" "${flags[@]}" -c "$work/driver.cpp" -o "$work/obj/driver.o"
+    platform_objects=()
+    for src in "${platform_sources[@]}"; do
+      platform_objects+=("$(object_of "$src")")
+    done
+    "$cxx" -o "$work/platform-check.exe" "$work/obj/driver.o" "${platform_objects[@]}" \
+      -static -lshell32 -luser32 -lkernel32 ||
+      { echo "mingw-check: FAIL (link of the platform layer)"; exit 1; }
+    echo "  linked  platform-check.exe ($(stat -c %s "$work/platform-check.exe") bytes)"
+  fi
+fi
+echo "mingw-check: OK"
