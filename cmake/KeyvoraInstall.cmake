@@ -44,6 +44,14 @@ foreach(_keyvora_target IN ITEMS keyvora keyvora-admin)
     endif()
 endforeach()
 
+# Windows: the compiler's runtime DLLs beside the program, so it starts on a machine without the
+# Visual C++ redistributable. Qt's DLLs and plugins are added by windeployqt after installing
+# (BUILD_OMBRIQ_WINDOWS.bat), the other libraries' DLLs by vcpkg.
+if(WIN32)
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION "${KEYVORA_INSTALL_BINDIR}")
+    include(InstallRequiredSystemLibraries)
+endif()
+
 # Resource folder: images, installation settings, bundled fonts with their licence. Sources of the
 # artwork and the scripts beside them stay out.
 set(_keyvora_resources "${PROJECT_SOURCE_DIR}/resources")
