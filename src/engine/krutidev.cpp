@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/text.h"
 
@@ -246,23 +247,32 @@ std::u32string replace_signs(std::u32string_view text) {
 }
 
 // One pass per code, each over the result of the passes before it. Every occurrence of a code
-// ends in the "f" that follows it, so the occurrences are found by jumping from "f" to "f";
-// the swap keeps the length, so it is done in place.
+// ends in an "f", and a swap only moves that "f" left over letters that are not "f", so the
+// "f"s never pass one another: their positions, kept in order, are all a pass needs to visit.
 void reorder_short_i(std::u32string& text) {
+    std::vector<std::size_t> short_i;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == SHORT_I_KEY) {
+            short_i.push_back(i);
+        }
+    }
     for (std::u32string_view code : REORDER_TABLE) {
         const std::size_t length = code.size();
         std::size_t free_from = 0;  // matches do not overlap: none may start before this
-        std::size_t f = text.find(SHORT_I_KEY, length);
-        while (f != std::u32string::npos) {
-            const std::size_t begin = f - length;
-            if (begin >= free_from && std::u32string_view(text).substr(begin, length) == code) {
-                for (std::size_t k = length; k > 0; --k) {
-                    text[begin + k] = text[begin + k - 1];
-                }
-                text[begin] = SHORT_I_KEY;
-                free_from = f + 1;
+        for (std::size_t& f : short_i) {
+            if (f < length || f - length < free_from) {
+                continue;
             }
-            f = text.find(SHORT_I_KEY, f + 1);
+            const std::size_t begin = f - length;
+            if (std::u32string_view(text).substr(begin, length) != code) {
+                continue;
+            }
+            for (std::size_t k = length; k > 0; --k) {
+                text[begin + k] = text[begin + k - 1];
+            }
+            text[begin] = SHORT_I_KEY;
+            free_from = f + 1;
+            f = begin;
         }
     }
 }

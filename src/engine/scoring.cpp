@@ -1,6 +1,7 @@
 #include "engine/scoring.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -15,15 +16,23 @@ int clamp_count(std::size_t n) {
     return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
+// White space of the first 256 code points, read from is_white_space once. Typed text, English
+// or Kruti Dev keys, is nearly all in that range, and calc runs on every key release.
+constexpr std::array<bool, 256> LOW_WHITE_SPACE = [] {
+    std::array<bool, 256> table{};
+    for (char32_t c = 0; c < table.size(); ++c) {
+        table[c] = is_white_space(c);
+    }
+    return table;
+}();
+
 std::size_t count_words(std::u32string_view text) {
     std::size_t words = 0;
-    bool in_word = false;
+    bool after_white = true;
     for (char32_t c : text) {
-        const bool white = is_white_space(c);
-        if (!white && !in_word) {
-            ++words;
-        }
-        in_word = !white;
+        const bool white = c < LOW_WHITE_SPACE.size() ? LOW_WHITE_SPACE[c] : is_white_space(c);
+        words += static_cast<std::size_t>(after_white & !white);
+        after_white = white;
     }
     return words;
 }
@@ -89,7 +98,11 @@ std::string_view grade(double accuracy) {
 
 Figures figure_texts(const Score& score, std::u32string_view source, int duration_seconds,
                      double elapsed_seconds) {
-    const double left = std::trunc(static_cast<double>(duration_seconds) - elapsed_seconds);
+    // Never more than the test time: a clock reading before the start (a negative elapsed time)
+    // must not turn into a count that does not fit the integer.
+    const double left =
+        std::min(std::trunc(static_cast<double>(duration_seconds) - elapsed_seconds),
+                 std::max(0.0, static_cast<double>(duration_seconds)));
     const long long rem = left > 0 ? static_cast<long long>(left) : 0;  // NaN gives 0 too
 
     const double share = static_cast<double>(score.typed.size()) /

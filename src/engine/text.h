@@ -5,8 +5,16 @@
 
 namespace keyvora::engine {
 
-/// True for the characters that split words and are trimmed from text ends.
-bool is_white_space(char32_t c);
+/// True for the characters that split words and are trimmed from text ends. Inline because
+/// scoring calls it for every typed character on every key release.
+constexpr bool is_white_space(char32_t c) {
+    if (c > 0x20 && c < 0x85) {
+        return false;  // the printable ASCII range and the C1 controls before NEL
+    }
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x20 || c == 0x85 ||
+           c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
 
 /// `text` without the white space (is_white_space) at either end; a view into `text`.
 std::u32string_view trim(std::u32string_view text);
