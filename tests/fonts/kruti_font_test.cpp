@@ -1,0 +1,272 @@
+// The bundled Hindi font against the engine's key tables, and the family setup at start-up.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCharFormat>
+#include <QTextLayout>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/krutidev.h"
+#include "engine/lessons.h"
+#include "ui/fonts.h"
+
+namespace {
+
+using keyvora::ui::KRUTI_STAND_IN_FAMILY;
+
+const QString FONT_FILE =
+    QStringLiteral(KEYVORA_SOURCE_RESOURCES "/fonts/KeyvoraKruti-Regular.ttf");
+const QString KRUTI = QStringLiteral("Kruti Dev 010");
+
+// Keys drawn as zero-advance marks over or under the glyph before them.
+const std::u32string MARK_KEYS = U"qw`sSa\u00a1W~+Zz";
+
+// Every key character that the program shows in the Hindi font: the built-in lessons and the key
+// texts of the conversion table.
+std::set<char32_t> hindi_key_characters() {
+    std::set<char32_t> keys;
+    for (const auto& lesson : keyvora::engine::HINDI_LESSONS) {
+        keys.insert(lesson.text.begin(), lesson.text.end());
+    }
+    for (const auto& row : keyvora::engine::KRUTI_UNICODE_MAP) {
+        keys.insert(row.keys.begin(), row.keys.end());
+    }
+    return keys;
+}
+
+// Every Hindi text the program shows: lessons and the conversion table's key texts.
+QStringList hindi_texts() {
+    QStringList texts;
+    for (const auto& lesson : keyvora::engine::HINDI_LESSONS) {
+        texts << QString::fromStdU32String(std::u32string(lesson.text));
+    }
+    for (const auto& row : keyvora::engine::KRUTI_UNICODE_MAP) {
+        texts << QString::fromStdU32String(std::u32string(row.keys));
+    }
+    return texts;
+}
+
+QString describe(char32_t key) {
+    const auto hex = QString::number(static_cast<uint>(key), 16).toUpper();
+    return QStringLiteral("'%1' (U+%2)")
+        .arg(QString::fromStdU32String(std::u32string(1, key)), hex.rightJustified(4, u'0'));
+}
+
+quint32 glyph_of(const QRawFont& font, char32_t key) {
+    const auto glyphs =
+        font.glyphIndexesForString(QString::fromStdU32String(std::u32string(1, key)));
+    return glyphs.size() == 1 ? glyphs.front() : 0;
+}
+
+}  // namespace
+
+class KrutiFontTest : public QObject {
+    Q_OBJECT
+
+private:
+    // At the em size, so that advances and outlines read in font units.
+    QRawFont font_;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(QFile::exists(FONT_FILE), qPrintable(FONT_FILE));
+        font_ = QRawFont(FONT_FILE, 1000, QFont::PreferNoHinting);
+        QVERIFY(font_.isValid());
+        QCOMPARE(font_.familyName(), QString::fromLatin1(KRUTI_STAND_IN_FAMILY));
+    }
+
+    void character_map_covers_every_key() {
+        const auto keys = hindi_key_characters();
+        QVERIFY(keys.count(U'\u00e4') == 1 && keys.count(U'\u2039') == 1 && keys.count(U' '));
+        QStringList missing;
+        for (char32_t key : keys) {
+            if (!font_.supportsCharacter(static_cast<uint>(key)) || glyph_of(font_, key) == 0) {
+                missing << describe(key);
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
+    void every_key_has_a_glyph_of_its_own() {
+        std::map<quint32, char32_t> owner;
+        QStringList shared;
+        for (char32_t key : hindi_key_characters()) {
+            auto [it, inserted] = owner.emplace(glyph_of(font_, key), key);
+            if (!inserted) {
+                shared << describe(it->second) + QStringLiteral(" and ") + describe(key);
+            }
+        }
+        QVERIFY2(shared.isEmpty(), qPrintable(shared.join(QStringLiteral(", "))));
+    }
+
+    // Marks have no advance and are drawn left of the pen, over the glyph typed before them;
+    // every other key moves the pen on.
+    void marks_hang_over_the_glyph_before_them() {
+        QStringList wrong;
+        for (char32_t key : hindi_key_characters()) {
+            const quint32 glyph = glyph_of(font_, key);
+            const qreal advance = font_.advancesForGlyphIndexes({glyph}).front().x();
+            const bool mark = MARK_KEYS.find(key) != std::u32string::npos;
+            const QRectF box = font_.pathForGlyph(glyph).boundingRect();
+            if (mark && (advance != 0 || box.isEmpty() || box.center().x() >= 0)) {
+                wrong << describe(key) + QStringLiteral(" as a mark");
+            } else if (!mark && advance <= 0) {
+                wrong << describe(key) + QStringLiteral(" without advance");
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+    }
+
+    // The short i sign is typed before its consonant: its hook reaches over the next glyph.
+    void i_sign_reaches_over_the_next_glyph() {
+        const quint32 glyph = glyph_of(font_, U'f');
+        const qreal advance = font_.advancesForGlyphIndexes({glyph}).front().x();
+        QVERIFY(advance > 0);
+        QVERIFY(font_.pathForGlyph(glyph).boundingRect().right() > 2 * advance);
+    }
+
+    void windows_1252_controls_draw_their_character_data() {
+        QTest::addColumn<uint>("control");
+        QTest::addColumn<uint>("character");
+        const std::pair<uint, uint> pairs[] = {
+            {0x82, 0x201A}, {0x83, 0x0192}, {0x84, 0x201E}, {0x85, 0x2026}, {0x86, 0x2020},
+            {0x87, 0x2021}, {0x88, 0x02C6}, {0x89, 0x2030}, {0x8A, 0x0160}, {0x8B, 0x2039},
+        };
+        for (const auto& [control, character] : pairs) {
+            QTest::addRow("U+%04X", control) << control << character;
+        }
+    }
+    void windows_1252_controls_draw_their_character() {
+        QFETCH(uint, control);
+        QFETCH(uint, character);
+        QVERIFY(glyph_of(font_, character) != 0);
+        QCOMPARE(glyph_of(font_, control), glyph_of(font_, character));
+    }
+};
+
+class FontSetupTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Runs before the real fonts are registered: a broken resource folder must only warn.
+    void broken_resource_folder_is_reported_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("no fonts folder") << QString() << QStringLiteral("Bundled fonts not found");
+        QTest::newRow("unreadable font file")
+            << QStringLiteral("not a font") << QStringLiteral("Bundled font could not be loaded");
+    }
+    void broken_resource_folder_is_reported() {
+        QFETCH(QString, content);
+        QFETCH(QString, warning);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (!content.isNull()) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("fonts")));
+            QFile file(dir.filePath(QStringLiteral("fonts/Broken-Regular.ttf")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content.toUtf8());
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+        keyvora::ui::install_fonts(dir.path().toStdU16String());
+    }
+
+    void kruti_resolves_to_the_bundled_family() {
+        keyvora::ui::install_fonts(std::filesystem::path(KEYVORA_SOURCE_RESOURCES));
+        if (QFontDatabase::families().contains(KRUTI, Qt::CaseInsensitive)) {
+            QSKIP("a real Kruti Dev 010 is installed; it is used as it is");
+        }
+        QVERIFY(QFontDatabase::families().contains(QString::fromLatin1(KRUTI_STAND_IN_FAMILY)));
+        QCOMPARE(QFontInfo(QFont(KRUTI, 18)).family(), QString::fromLatin1(KRUTI_STAND_IN_FAMILY));
+    }
+
+    // The typing box colours each character on its own, which splits the text into one run per
+    // character: each of them must still come from the bundled font, with no fallback glyph.
+    void hindi_text_draws_only_bundled_glyphs_data() {
+        QTest::addColumn<bool>("per_character_colours");
+        QTest::newRow("plain") << false;
+        QTest::newRow("coloured per character") << true;
+    }
+    void hindi_text_draws_only_bundled_glyphs() {
+        QFETCH(bool, per_character_colours);
+        if (QFontDatabase::families().contains(KRUTI, Qt::CaseInsensitive)) {
+            QSKIP("a real Kruti Dev 010 is installed");
+        }
+        const QFont font(KRUTI, 18);
+        for (const QString& text : hindi_texts()) {
+            QTextLayout layout(text, font);
+            if (per_character_colours) {
+                QList<QTextLayout::FormatRange> formats;
+                for (int i = 0; i < text.size(); ++i) {
+                    QTextCharFormat format;
+                    format.setForeground(i % 2 ? Qt::red : Qt::darkGreen);
+                    formats.append({i, 1, format});
+                }
+                layout.setFormats(formats);
+            }
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(600);
+            }
+            layout.endLayout();
+            const auto runs = layout.glyphRuns();
+            QVERIFY(!runs.isEmpty());
+            for (const QGlyphRun& run : runs) {
+                // The engine's font definition holds the family folded to lower case.
+                const QString family = run.rawFont().familyName();
+                QVERIFY2(family.compare(QString::fromLatin1(KRUTI_STAND_IN_FAMILY),
+                                        Qt::CaseInsensitive) == 0,
+                         qPrintable(family + QStringLiteral(": ") + text));
+                QVERIFY2(!run.glyphIndexes().contains(0u), qPrintable(text));
+            }
+        }
+    }
+
+    void design_families_map_to_installed_ones_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QStringList>("stand_ins");
+        QTest::newRow("Segoe UI") << QStringLiteral("Segoe UI")
+                                  << QStringList{QStringLiteral("Noto Sans"),
+                                                 QStringLiteral("DejaVu Sans")};
+        QTest::newRow("Consolas") << QStringLiteral("Consolas")
+                                  << QStringList{QStringLiteral("DejaVu Sans Mono"),
+                                                 QStringLiteral("Noto Sans Mono")};
+        QTest::newRow("Segoe UI Emoji")
+            << QStringLiteral("Segoe UI Emoji")
+            << QStringList{QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans")};
+    }
+    void design_families_map_to_installed_ones() {
+        QFETCH(QString, family);
+        QFETCH(QStringList, stand_ins);
+        if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+            QSKIP("the real family is installed");
+        }
+        keyvora::ui::install_fonts(std::filesystem::path(KEYVORA_SOURCE_RESOURCES));
+        const QString resolved = QFontInfo(QFont(family, 12)).family();
+        QVERIFY2(stand_ins.contains(resolved), qPrintable(resolved));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    KrutiFontTest font_test;
+    FontSetupTest setup_test;
+    int status = QTest::qExec(&font_test, argc, argv);
+    status |= QTest::qExec(&setup_test, argc, argv);
+    return status;
+}
+
+#include "kruti_font_test.moc"
