@@ -29,11 +29,18 @@ std::string errno_text(int error) {
     return std::generic_category().message(error);
 }
 
-// A name no other writer picks: the target's name, a random part and ".tmp".
+#ifdef _WIN32
+unsigned long process_id();
+#else
+long process_id();
+#endif
+
+// A name no other writer picks: the target's name, the process id, a random part and ".tmp".
+// The process id keeps apart processes forked with the same random state.
 std::filesystem::path temporary_name(const std::filesystem::path& file) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     std::ostringstream name;
-    name << '.' << std::hex << random() << ".tmp";
+    name << '.' << process_id() << '-' << std::hex << random() << ".tmp";
     const std::string suffix = name.str();
     auto temp = file;
     temp += std::filesystem::path(std::u8string(suffix.begin(), suffix.end()));
@@ -41,6 +48,9 @@ std::filesystem::path temporary_name(const std::filesystem::path& file) {
 }
 
 #ifdef _WIN32
+unsigned long process_id() {
+    return GetCurrentProcessId();
+}
 int open_new(const std::filesystem::path& p) {
     return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
@@ -65,6 +75,9 @@ std::string replace_error_text(int error) {
 }
 void sync_folder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH covers it
 #else
+long process_id() {
+    return static_cast<long>(::getpid());
+}
 int open_new(const std::filesystem::path& p) {
     return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
@@ -127,8 +140,13 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view c
         throw StorageError("Cannot write \"" + path_text(path) + "\": " + reason);
     };
     const auto file = link_target(path);
-    const auto temp = temporary_name(file);
+    // A temporary left by a writer that was killed may hold the name picked: pick another.
+    auto temp = temporary_name(file);
     int fd = open_new(temp);
+    for (int attempt = 0; fd < 0 && errno == EEXIST && attempt < 16; ++attempt) {
+        temp = temporary_name(file);
+        fd = open_new(temp);
+    }
     if (fd < 0) {
         fail(errno_text(errno));
     }

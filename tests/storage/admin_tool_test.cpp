@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "storage/storage.h"
+#include "test_support.h"
+
+#ifndef _WIN32
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace keyvora::storage {
+namespace {
+
+using testing::read_bytes;
+using testing::TempDir;
+using testing::write_bytes;
+
+std::string text(const std::filesystem::path& p) {
+    auto u8 = p.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the tool with `input` as its standard input (a file, so not a terminal).
+ToolRun run_admin(const TempDir& tmp, const std::string& exe, const std::string& arguments,
+                  const std::string& input) {
+    write_bytes(tmp / "stdin", input);
+    const std::string command = "\"" + exe + "\" " + arguments + " < \"" + text(tmp / "stdin") +
+                                "\" > \"" + text(tmp / "stdout") + "\" 2> \"" +
+                                text(tmp / "stderr") + "\"";
+    ToolRun run;
+    int code = std::system(command.c_str());
+#ifdef _WIN32
+    run.status = code;
+#else
+    run.status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+#endif
+    run.out = read_bytes(tmp / "stdout");
+    run.err = read_bytes(tmp / "stderr");
+    return run;
+}
+
+class AdminToolTest : public ::testing::Test {
+protected:
+    TempDir tmp_;
+    std::filesystem::path file_ = tmp_ / "keyvora.ini";
+    std::string settings_ = "--settings \"" + text(file_) + "\"";
+};
+
+TEST_F(AdminToolTest, PasswordFromStandardInputIsStoredAsAVerifiableHash) {
+    write_bytes(file_, read_bytes(KEYVORA_SHIPPED_SETTINGS));
+    const ToolRun run = run_admin(tmp_, KEYVORA_ADMIN_EXE, settings_, "QWER5678\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(text(file_)), std::string::npos) << "names the file: " << run.out;
+
+    const std::string content = read_bytes(file_);
+    EXPECT_EQ(content.find("QWER5678"), std::string::npos) << "no clear text in the file";
+    EXPECT_EQ(run.out.find("QWER5678"), std::string::npos);
+    EXPECT_EQ(run.err.find("QWER5678"), std::string::npos);
+    const auto settings = load_installation_settings(file_);
+    EXPECT_EQ(settings.web_address, "www.ombriq.example");
+    EXPECT_TRUE(verify_exam_password(settings, "QWER5678"));
+    EXPECT_FALSE(verify_exam_password(settings, "qwer5678"));
+}
+
+TEST_F(AdminToolTest, WindowsLineEndIsNotPartOfThePassword) {
+    ASSERT_EQ(run_admin(tmp_, KEYVORA_ADMIN_EXE, settings_, "QWER5678\r\n").status, 0);
+    EXPECT_TRUE(verify_exam_password(load_installation_settings(file_), "QWER5678"));
+}
+
+TEST_F(AdminToolTest, EmptyPasswordIsRefusedAndNothingWritten) {
+    const std::string original = "[web]\naddress=keys.example.org\n";
+    for (const std::string input : {"", "\n", "\r\n"}) {
+        write_bytes(file_, original);
+        const ToolRun run = run_admin(tmp_, KEYVORA_ADMIN_EXE, settings_, input);
+        EXPECT_NE(run.status, 0);
+        EXPECT_FALSE(run.err.empty());
+        EXPECT_EQ(read_bytes(file_), original);
+    }
+}
+
+TEST_F(AdminToolTest, HelpAndWrongArguments) {
+    const ToolRun help = run_admin(tmp_, KEYVORA_ADMIN_EXE, "--help", "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--settings FILE"), std::string::npos) << help.out;
+    const ToolRun wrong = run_admin(tmp_, KEYVORA_ADMIN_EXE, "--bogus", "ABCD1234\n");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("Usage"), std::string::npos) << wrong.err;
+}
+
+#ifndef _WIN32
+TEST_F(AdminToolTest, InstalledToolWritesTheInstallationsFile) {
+    // An installation layout: <prefix>/bin/keyvora-admin and its resource folder beside it.
+    const auto bin = tmp_ / "prefix" / "bin";
+    const auto resources = (bin / KEYVORA_RESOURCE_RELATIVE_DIR).lexically_normal();
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(resources);
+    std::filesystem::copy_file(KEYVORA_ADMIN_EXE, bin / "keyvora-admin");
+    write_bytes(resources / "keyvora.ini", read_bytes(KEYVORA_SHIPPED_SETTINGS));
+    std::filesystem::create_directory(tmp_ / "elsewhere");
+
+    testing::ScopedCwd cwd(tmp_ / "elsewhere");
+    const ToolRun run = run_admin(tmp_, text(bin / "keyvora-admin"), "", "ZXCV0000\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(text(resources / "keyvora.ini")), std::string::npos) << run.out;
+    EXPECT_TRUE(
+        verify_exam_password(load_installation_settings(resources / "keyvora.ini"), "ZXCV0000"));
+    EXPECT_FALSE(std::filesystem::exists(tmp_ / "elsewhere" / "keyvora.ini"));
+}
+
+// Drives the tool through a pseudo terminal, as an administrator would.
+class Terminal {
+public:
+    explicit Terminal(const std::vector<std::string>& args) {
+        pid_ = ::forkpty(&fd_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (const auto& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Terminal() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    // Reads until `marker` has appeared in the output, or the tool ends.
+    bool wait_for(const std::string& marker) {
+        while (output_.find(marker) == std::string::npos) {
+            if (!read_some()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void type(const std::string& keys) {
+        if (::write(fd_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+            ADD_FAILURE() << "could not type";
+        }
+    }
+    int finish() {
+        while (read_some()) {
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string& output() const { return output_; }
+
+private:
+    bool read_some() {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) {
+            return false;
+        }
+        char buffer[256];
+        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        output_.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string output_;
+};
+
+TEST_F(AdminToolTest, TerminalAsksTwiceWithoutEcho) {
+    Terminal terminal({KEYVORA_ADMIN_EXE, "--settings", text(file_)});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.wait_for("password: ")) << terminal.output();
+    terminal.type("Hidden#42\n");
+    ASSERT_TRUE(terminal.wait_for("Repeat")) << terminal.output();
+    terminal.type("Hidden#42\n");
+    EXPECT_EQ(terminal.finish(), 0) << terminal.output();
+    EXPECT_EQ(terminal.output().find("Hidden#42"), std::string::npos) << terminal.output();
+    EXPECT_TRUE(verify_exam_password(load_installation_settings(file_), "Hidden#42"));
+}
+
+TEST_F(AdminToolTest, TerminalEntriesThatDifferChangeNothing) {
+    const std::string original = "[web]\naddress=keys.example.org\n";
+    write_bytes(file_, original);
+    Terminal terminal({KEYVORA_ADMIN_EXE, "--settings", text(file_)});
+    ASSERT_TRUE(terminal.started());
+    ASSERT_TRUE(terminal.wait_for("password: ")) << terminal.output();
+    terminal.type("Hidden#42\n");
+    ASSERT_TRUE(terminal.wait_for("Repeat")) << terminal.output();
+    terminal.type("hidden#42\n");
+    EXPECT_EQ(terminal.finish(), 1) << terminal.output();
+    EXPECT_EQ(read_bytes(file_), original);
+}
+#endif
+
+}  // namespace
+}  // namespace keyvora::storage
