@@ -1,0 +1,98 @@
+// A separate process for the crash and locking tests: it writes through the storage layer until
+// it is killed, or holds the database the way another program would.
+//
+//   reliability_helper insert DB FIRST    inserts record_for(FIRST), FIRST+1, ... forever
+//   reliability_helper profile FILE FIRST saves profile_name_for(FIRST), FIRST+1, ... forever
+//   reliability_helper lock DB MS         holds an exclusive lock on DB for MS milliseconds
+//
+// Every line on standard output is written only after the step it reports has returned: "ready"
+// once set up, then the number of each insert or save that completed ("locked" for lock).
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "records.h"
+#include "storage/profile.h"
+#include "storage/results_store.h"
+
+namespace storage = keyvora::storage;
+namespace reliability = keyvora::reliability;
+
+namespace {
+
+// Unbuffered, so that a line seen by the driver is a step that really returned.
+void say(const std::string& line) {
+    const std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            std::_Exit(4);  // the driver has gone
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+int insert_forever(const char* db, long long first) {
+    auto store = storage::ResultsStore::open(db);
+    say("ready");
+    for (long long i = first;; ++i) {
+        store.insert(reliability::record_for(i));
+        say(std::to_string(i));
+    }
+}
+
+int save_forever(const char* file, long long first) {
+    say("ready");
+    for (long long i = first;; ++i) {
+        storage::save_profile_name(file, reliability::profile_name_for(i));
+        say(std::to_string(i));
+    }
+}
+
+int hold_lock(const char* db, int milliseconds) {
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(db, &connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(connection, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "lock: %s\n", sqlite3_errmsg(connection));
+        return 3;
+    }
+    say("locked");
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(connection);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s insert|profile|lock PATH NUMBER\n", argv[0]);
+        return 2;
+    }
+    const std::string mode = argv[1];
+    const long long number = std::atoll(argv[3]);
+    try {
+        if (mode == "insert") {
+            return insert_forever(argv[2], number);
+        }
+        if (mode == "profile") {
+            return save_forever(argv[2], number);
+        }
+        if (mode == "lock") {
+            return hold_lock(argv[2], static_cast<int>(number));
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", mode.c_str(), error.what());
+        return 1;
+    }
+    std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+    return 2;
+}
