@@ -1,13 +1,71 @@
-// Entry point: the main window and the event loop.
+// Entry point: data folder, taskbar identity, the main window and the event loop. The program
+// takes no command-line arguments.
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "engine/clock.h"
+#include "platform/system_beeper.h"
+#include "platform/system_web_opener.h"
+#include "platform/window_identity.h"
+#include "storage/storage.h"
+#include "ui/app.h"
+#include "ui/fonts.h"
+#include "ui/qt_dialogs.h"
+
+namespace {
+
+// Shows a start-up failure to whoever is watching: the error stream and a critical box.
+void report_start_failure(const QString& message) {
+    std::cerr << "keyvora: " << message.toStdString() << '\n';
+    QMessageBox::critical(nullptr, QStringLiteral("OMBRIQ Keyvora"), message);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+    using namespace keyvora;
+
+    // 1. The data folder, before any window exists.
+    std::optional<std::filesystem::path> data_dir;
+    QString data_dir_failure;
+    try {
+        data_dir = storage::make_data_dir();
+    } catch (const std::exception& failure) {
+        data_dir_failure = QString::fromStdString(failure.what());
+    }
+
+    // 2. Taskbar identity (Windows only).
+    platform::set_windows_app_identity();
+
     QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("OMBRIQ Keyvora | Version 5.4"));
-    window.setMinimumSize(1080, 680);
-    window.resize(1360, 800);
-    window.show();
+    // Fusion stands in for Tk's "clam" theme of the entry fields, lists and the history table.
+    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Masked prompts show every character as "*", in our fields and in QInputDialog alike.
+    application.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+
+    if (!data_dir) {
+        report_start_failure(data_dir_failure);
+        return 1;
+    }
+
+    ui::install_fonts(storage::resource_dir());
+
+    engine::SteadyClock clock;
+    platform::SystemBeeper beeper;
+    platform::SystemWebOpener web;
+    ui::QtDialogs dialogs;
+    std::optional<ui::App> window;
+    try {
+        window.emplace(ui::Seams{dialogs, clock, beeper, web}, *data_dir);
+    } catch (const storage::StorageError& failure) {
+        report_start_failure(QString::fromStdString(failure.what()));
+        return 1;
+    }
+    window->show();
     return application.exec();
 }

@@ -1,3 +1,400 @@
+// The shell: window, icons, header, sidebar, the shared card look and screen switching.
 #include "ui/app.h"
 
-// Placeholder: the shell developer fills this unit.
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLayoutItem>
+#include <QPixmap>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <functional>
+#include <iostream>
+#include <utility>
+
+#include "engine/test_run.h"
+#include "platform/window_identity.h"
+#include "storage/storage.h"
+#include "ui/images.h"
+#include "ui/shell_widgets.h"
+#include "ui/theme.h"
+
+namespace keyvora::ui {
+
+namespace {
+
+using theme::str;
+
+const QString SOUND_ON_FIRST = QStringLiteral("🔊  SOUND ON");  // before the first toggle
+const QString SOUND_ON = QStringLiteral("🔊 SOUND ON");
+const QString SOUND_OFF = QStringLiteral("🔇 SOUND OFF");
+
+struct NavEntry {
+    const char16_t* icon;
+    const char16_t* label;
+    void (App::*action)();
+};
+
+QLabel* make_label(QWidget* parent, const QString& text, const QString& css) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(css);
+    return label;
+}
+
+QLabel* image_label(QWidget* parent, const QImage& image, const char16_t* bg) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(QPixmap::fromImage(image));
+    label->setStyleSheet(QStringLiteral("QLabel { background: %1; border: none; }").arg(str(bg)));
+    label->setFixedSize(image.size());
+    return label;
+}
+
+}  // namespace
+
+App::App(Seams seams, std::filesystem::path data_dir, QWidget* parent)
+    : QMainWindow(parent),
+      seams_(seams),
+      data_dir_(std::move(data_dir)),
+      run_(std::make_unique<engine::TestRun>(seams.clock)) {
+    setWindowTitle(QStringLiteral("OMBRIQ Keyvora | Version 5.4"));
+    resize(1360, 800);
+    setMinimumSize(1080, 680);
+    setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(str(theme::WINDOW_BG)));
+    _set_hd_window_icon();
+
+    db_ = std::make_unique<storage::ResultsStore>(
+        storage::ResultsStore::open(storage::db_path(data_dir_)));
+
+    timer_ = nullptr;
+    sound_ = true;
+    profile_name_ = _load_profile_name();
+    web_address_ = QString::fromStdString(
+        storage::load_installation_settings(storage::installation_settings_path()).web_address);
+
+    build();
+    dashboard();
+}
+
+// The results store and the test run go with the window; an unfinished test is not saved.
+App::~App() = default;
+
+bool App::running() const {
+    return run_->running();
+}
+
+void App::_set_hd_window_icon() {
+    const std::filesystem::path ico = storage::rp("ombriq icon.ico");
+    const QIcon file_icon(path_text(ico));
+    if (!file_icon.isNull()) {
+        setWindowIcon(file_icon);
+    }
+
+    const QImage logo = load_rgba(storage::rp("Logo main PNG.png"));
+    if (!logo.isNull()) {
+        window_icon_ = lanczos_resize(logo, fit_within(logo.size(), {256, 256}));
+        const QIcon image_icon(QPixmap::fromImage(window_icon_));
+        setWindowIcon(image_icon);
+        QApplication::setWindowIcon(image_icon);  // every later top-level window
+    }
+
+#ifdef _WIN32
+    platform::set_native_window_icons(winId(), ico);
+#endif
+}
+
+void App::build() {
+    auto* root = new QWidget(this);
+    root->setObjectName(QStringLiteral("root"));
+    auto* root_layout = new QVBoxLayout(root);
+    root_layout->setContentsMargins(0, 0, 0, 0);
+    root_layout->setSpacing(0);
+    setCentralWidget(root);
+
+    // Header.
+    auto* header = new QFrame(root);
+    header->setObjectName(QStringLiteral("header"));
+    header->setFixedHeight(86);
+    header->setStyleSheet(theme::frame_css(str(theme::HEADER_BG)));
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(0);
+
+    const QImage logo = load_rgba(storage::rp("Logo main PNG.png"));
+    if (!logo.isNull()) {
+        hlogo_ = lanczos_resize(logo, fit_within(logo.size(), {54, 54}));
+        QLabel* logo_label = image_label(header, hlogo_, theme::HEADER_BG);
+        logo_label->setObjectName(QStringLiteral("header_logo"));
+        hl->addSpacing(18);
+        hl->addWidget(logo_label, 0, Qt::AlignVCenter);
+        hl->addSpacing(10);
+    }
+
+    auto* title_block = new QFrame(header);
+    title_block->setStyleSheet(theme::frame_css(str(theme::HEADER_BG)));
+    auto* tl = new QVBoxLayout(title_block);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(0);
+    tl->addSpacing(14);
+    QLabel* title =
+        make_label(title_block, QStringLiteral("OMBRIQ Keyvora"),
+                   theme::label_css(theme::WHITE, theme::HEADER_BG, theme::HEADER_TITLE_FONT));
+    title->setObjectName(QStringLiteral("header_title"));
+    tl->addWidget(title, 0, Qt::AlignLeft);
+    tl->addWidget(
+        make_label(title_block, QStringLiteral("PROFESSIONAL TYPING • PRACTICE • EXAMINATION"),
+                   theme::label_css(theme::HEADER_SUBTITLE_FG, theme::HEADER_BG,
+                                    theme::HEADER_SUBTITLE_FONT)),
+        0, Qt::AlignLeft);
+    tl->addStretch(1);
+    hl->addWidget(title_block);
+
+    QLabel* version = make_label(header, QStringLiteral("VERSION 5.4"),
+                                 theme::label_css(theme::VERSION_BADGE_FG, theme::VERSION_BADGE_BG,
+                                                  theme::VERSION_BADGE_FONT, 10, 5));
+    version->setObjectName(QStringLiteral("version_badge"));
+    hl->addSpacing(12);
+    hl->addWidget(version, 0, Qt::AlignVCenter);
+    hl->addSpacing(12);
+
+    QLabel* edition =
+        make_label(header, QStringLiteral("3D PREMIUM"),
+                   theme::label_css(theme::WHITE, theme::PURPLE, theme::SMALL_BOLD_FONT, 11, 6));
+    edition->setObjectName(QStringLiteral("edition_badge"));
+    hl->addWidget(edition, 0, Qt::AlignVCenter);
+
+    profile_badge_ = make_label(
+        header, profile_name_,
+        theme::label_css(theme::BLACK, theme::PROFILE_BADGE_BG, theme::PROFILE_BADGE_FONT, 14, 5));
+    profile_badge_->setObjectName(QStringLiteral("profile_badge"));
+    profile_badge_->setTextFormat(Qt::PlainText);
+    hl->addSpacing(12);
+    hl->addWidget(profile_badge_, 0, Qt::AlignVCenter);
+    hl->addSpacing(12);
+    hl->addStretch(1);
+
+    soundbtn_ = new QPushButton(SOUND_ON_FIRST, header);
+    soundbtn_->setObjectName(QStringLiteral("sound_button"));
+    soundbtn_->setStyleSheet(theme::button_css(theme::WHITE, theme::SOUND_BG,
+                                               theme::SOUND_ACTIVE_BG, theme::WHITE,
+                                               theme::BUTTON_FONT, 18, 10));
+    soundbtn_->setCursor(Qt::PointingHandCursor);
+    _hover(soundbtn_, str(theme::SOUND_BG), str(theme::SOUND_ACTIVE_BG));
+    connect(soundbtn_, &QPushButton::clicked, this, [this] { toggle_sound(); });
+    hl->addWidget(soundbtn_, 0, Qt::AlignVCenter);
+    hl->addSpacing(18);
+
+    root_layout->addWidget(header);
+
+    // Body: sidebar and main area.
+    auto* body = new QFrame(root);
+    body->setObjectName(QStringLiteral("body"));
+    body->setStyleSheet(theme::frame_css(str(theme::BODY_BG)));
+    auto* bl = new QHBoxLayout(body);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(0);
+
+    side_ = new QFrame(body);
+    side_->setObjectName(QStringLiteral("sidebar"));
+    side_->setFixedWidth(258);
+    side_->setStyleSheet(theme::frame_css(str(theme::SIDE_BG)));
+    bl->addWidget(side_);
+
+    main_ = new QFrame(body);
+    main_->setObjectName(QStringLiteral("main_area"));
+    main_->setStyleSheet(theme::frame_css(str(theme::BODY_BG)));
+    auto* ml = new QVBoxLayout(main_);
+    ml->setContentsMargins(0, 0, 0, 0);
+    ml->setSpacing(0);
+    bl->addWidget(main_, 1);
+
+    root_layout->addWidget(body, 1);
+    make_side();
+}
+
+void App::make_side() {
+    auto* sl = new QVBoxLayout(side_);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(0);
+    sl->addSpacing(5);
+
+    const QImage logo = load_rgba(storage::rp("Logo main PNG.png"));
+    if (!logo.isNull()) {
+        slogo_ = lanczos_resize(logo, fit_within(logo.size(), {142, 142}));
+        QLabel* logo_label = image_label(side_, slogo_, theme::SIDE_BG);
+        logo_label->setObjectName(QStringLiteral("side_logo"));
+        sl->addSpacing(14);
+        sl->addWidget(logo_label, 0, Qt::AlignHCenter);
+        sl->addSpacing(4);
+    }
+
+    sl->addWidget(
+        make_label(side_, QStringLiteral("OMBRIQ Keyvora"),
+                   theme::label_css(theme::WHITE, theme::SIDE_BG, theme::SIDE_TITLE_FONT)),
+        0, Qt::AlignHCenter);
+    sl->addSpacing(2);
+    sl->addWidget(make_label(side_, QStringLiteral("VERSION 5.4  •  PROFESSIONAL"),
+                             theme::label_css(theme::SIDE_VERSION_FG, theme::SIDE_BG,
+                                              theme::SMALL_BOLD_FONT)),
+                  0, Qt::AlignHCenter);
+    sl->addSpacing(10);
+
+    static const NavEntry entries[] = {
+        {u"🏠", u"Dashboard", &App::dashboard},    {u"🇬🇧", u"English Typing", nullptr},
+        {u"🇮🇳", u"Hindi Typing", nullptr},        {u"📄", u"Custom Lesson", &App::custom},
+        {u"📊", u"Result History", &App::history}, {u"🔐", u"Examination Mode", &App::exam},
+        {u"⚙", u"Settings", &App::settings},      {u"ℹ", u"About OMBRIQ", &App::about},
+    };
+    auto* nav = new QVBoxLayout();
+    nav->setContentsMargins(8, 2, 8, 2);
+    nav->setSpacing(4);
+    for (const NavEntry& entry : entries) {
+        const QString label = str(entry.label);
+        auto* button = new QPushButton(
+            QStringLiteral("  ") + str(entry.icon) + QStringLiteral("   ") + label, side_);
+        button->setObjectName(QStringLiteral("nav_") + label);
+        button->setStyleSheet(theme::button_css(theme::NAV_FG, theme::SIDE_BG, theme::NAV_ACTIVE_BG,
+                                                theme::WHITE, theme::BUTTON_FONT, 17, 11, false,
+                                                true));
+        button->setCursor(Qt::PointingHandCursor);
+        _hover(button, str(theme::SIDE_BG), str(theme::NAV_ACTIVE_BG));
+        if (entry.action != nullptr) {
+            connect(button, &QPushButton::clicked, this, [this, action = entry.action] {
+                run_guarded([this, action] { (this->*action)(); });
+            });
+        } else {
+            const QString lang = label.section(QLatin1Char(' '), 0, 0);  // "English", "Hindi"
+            connect(button, &QPushButton::clicked, this,
+                    [this, lang] { run_guarded([this, lang] { setup(lang); }); });
+        }
+        nav->addWidget(button);
+    }
+    sl->addLayout(nav);
+
+    auto* divider_row = new QHBoxLayout();
+    divider_row->setContentsMargins(18, 0, 18, 0);
+    auto* divider = new QFrame(side_);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(theme::frame_css(str(theme::SIDE_DIVIDER)));
+    divider_row->addWidget(divider);
+    sl->addSpacing(15);
+    sl->addLayout(divider_row);
+    sl->addSpacing(10);
+
+    QLabel* web =
+        make_label(side_, web_address_,
+                   theme::label_css(theme::SIDE_WEB_FG, theme::SIDE_BG, theme::SIDE_WEB_FONT));
+    web->setObjectName(QStringLiteral("side_web"));
+    web->setTextFormat(Qt::PlainText);
+    web->setCursor(Qt::PointingHandCursor);
+    on_click(web, [this] { open_web_site(); });
+    sl->addWidget(web, 0, Qt::AlignHCenter);
+    sl->addSpacing(4);
+    sl->addWidget(
+        make_label(side_, QStringLiteral("QUILLORA"),
+                   theme::label_css(theme::SIDE_MAKER_FG, theme::SIDE_BG, theme::SMALL_BOLD_FONT)),
+        0, Qt::AlignHCenter);
+    sl->addStretch(1);
+}
+
+void App::open_web_site() {
+    QString address = web_address_.trimmed();
+    const qsizetype scheme_end = address.indexOf(QStringLiteral("://"));
+    if (scheme_end >= 0) {
+        address = address.mid(scheme_end + 3);
+    }
+    seams_.web.open(QStringLiteral("https://") + address);
+}
+
+std::pair<QFrame*, QFrame*> App::_card(QWidget* parent, const QString& bg, const QString& shadow,
+                                       const QString& relief) {
+    auto* shadow_frame = new QFrame(parent);
+    shadow_frame->setStyleSheet(theme::frame_css(shadow));
+    auto* layout = new QVBoxLayout(shadow_frame);
+    layout->setContentsMargins(0, 0, 4, 4);
+    layout->setSpacing(0);
+    auto* card = new QFrame(shadow_frame);
+    card->setStyleSheet(theme::frame_css(bg, 1, relief));
+    layout->addWidget(card);
+    return {shadow_frame, card};
+}
+
+void App::_hover(QPushButton* button, const QString& normal, const QString& hover) {
+    // The hover colour is a rule keyed on a property that the enter and leave events switch; it
+    // comes after the button's own rules and so wins over its normal background.
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral(" QPushButton[hovered=\"true\"] { background: %1; }"
+                                         " QPushButton[hovered=\"false\"] { background: %2; }")
+                              .arg(hover, normal));
+    button->setProperty("hovered", false);
+    watch_hover(button, [button](bool inside) {
+        button->setProperty("hovered", inside);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        button->update();
+    });
+}
+
+void App::clear() {
+    run_->discard();
+    if (timer_) {
+        timer_->stop();
+        timer_->deleteLater();
+    }
+    timer_ = nullptr;
+
+    QLayout* layout = main_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    // Widgets a screen placed without the layout.
+    for (QWidget* child : main_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->hide();
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
+}
+
+void App::toggle_sound() {
+    sound_ = !sound_;
+    const QString text = sound_ ? SOUND_ON : SOUND_OFF;
+    soundbtn_->setText(text);
+    if (soundvar_) {
+        soundvar_ = text;
+        if (test_soundbtn_) {
+            test_soundbtn_->setText(text);
+        }
+    }
+}
+
+std::filesystem::path App::_profile_path() const {
+    return storage::profile_path(data_dir_);
+}
+
+QString App::_load_profile_name() const {
+    return QString::fromStdString(storage::load_profile_name(_profile_path()));
+}
+
+void App::_save_profile_name(const QString& name) {
+    const std::string stored = storage::save_profile_name(_profile_path(), name.toStdString());
+    profile_name_ = QString::fromStdString(stored);
+    if (profile_badge_) {
+        profile_badge_->setText(profile_name_);
+    }
+}
+
+void App::run_guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& failure) {
+        std::cerr << "keyvora: " << failure.what() << '\n';
+    }
+}
+
+}  // namespace keyvora::ui

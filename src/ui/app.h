@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +69,10 @@ public:
     void finish();
 
     // Shell (app.cpp).
+    /// Ends a running test without a result, cancels the pending tick and empties the main
+    /// area. The main area keeps its QVBoxLayout (no margins, no spacing): a screen adds its
+    /// widgets to main_area()->layout(). The old widgets leave the main area at once and are
+    /// deleted when control returns to the event loop, so a button may clear its own screen.
     void clear();
     void toggle_sound();
     /// A shadow frame and the card inside it, inset 4 px right and bottom.
@@ -76,6 +81,10 @@ public:
                                       const QString& relief = QStringLiteral("raised"));
     /// Swaps the button's background to `hover` while the pointer is over it.
     void _hover(QPushButton* button, const QString& normal, const QString& hover);
+
+    /// Runs an event handler. A failure it throws ends that handler only and goes to the error
+    /// stream; the window stays up.
+    static void run_guarded(const std::function<void()>& handler);
 
     QString _load_profile_name() const;
     /// Writes the profile file, then makes the name active and updates the badge. Throws on
@@ -104,6 +113,7 @@ private:
     QPointer<QTimer> timer_;  // the pending tick, if any
     bool sound_ = true;
     QString profile_name_;
+    QString web_address_;  // the maker's address as shown, e.g. "www.ombriq.example"
 
     // Shell widgets, built once.
     QPointer<QLabel> profile_badge_;

@@ -1,3 +1,7 @@
 #include "ui/app.h"
 
-// Placeholder: the shell developer fills this unit.
+// Placeholder until the readers land.
+namespace keyvora::ui {
+void App::custom() {}
+void App::exam() {}
+}  // namespace keyvora::ui

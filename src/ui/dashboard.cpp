@@ -1,3 +1,232 @@
-#include "ui/app.h"
+// The home screen: welcome card, four feature cards, the workspace banner and the home logo.
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
 
-// Placeholder: the shell developer fills this unit.
+#include "storage/storage.h"
+#include "ui/app.h"
+#include "ui/images.h"
+#include "ui/theme.h"
+
+namespace keyvora::ui {
+
+namespace {
+
+using theme::str;
+
+struct Feature {
+    const char16_t* title;
+    const char16_t* subtitle;
+    const char16_t* icon;
+    const char16_t* colour;
+    const char16_t* pale;
+};
+
+constexpr Feature FEATURES[] = {
+    {u"ENGLISH TYPING", u"Lessons & Practice", u"🇬🇧", theme::ENGLISH_CARD, theme::ENGLISH_PALE},
+    {u"HINDI TYPING", u"Kruti Dev 010", u"अ", theme::HINDI_CARD, theme::HINDI_PALE},
+    {u"CUSTOM LESSON", u"TXT / DOC / DOCX", u"📄", theme::PURPLE, theme::CUSTOM_PALE},
+    {u"RESULT HISTORY", u"Student performance", u"📊", theme::HISTORY_CARD, theme::HISTORY_PALE},
+};
+
+QLabel* label(QWidget* parent, const QString& text, const QString& css) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(css);
+    return l;
+}
+
+QFrame* strip(QWidget* parent, const char16_t* colour, int width, int height) {
+    auto* f = new QFrame(parent);
+    f->setStyleSheet(theme::frame_css(str(colour)));
+    if (width > 0) {
+        f->setFixedWidth(width);
+    }
+    if (height > 0) {
+        f->setFixedHeight(height);
+    }
+    return f;
+}
+
+}  // namespace
+
+void App::dashboard() {
+    clear();
+
+    auto* region = new QFrame(main_);
+    region->setObjectName(QStringLiteral("dashboard"));
+    region->setStyleSheet(theme::frame_css(str(theme::BODY_BG)));
+    auto* rl = new QVBoxLayout(region);
+    rl->setContentsMargins(30, 24, 30, 24);
+    rl->setSpacing(0);
+    main_->layout()->addWidget(region);
+
+    // Welcome card.
+    auto [welcome_shadow, welcome] =
+        _card(region, str(theme::WELCOME_BG), str(theme::WELCOME_SHADOW));
+    welcome_shadow->setObjectName(QStringLiteral("welcome_card"));
+    auto* wl = new QVBoxLayout(welcome);
+    wl->setContentsMargins(0, 0, 0, 0);
+    wl->setSpacing(0);
+    auto* top = new QHBoxLayout();
+    top->setContentsMargins(24, 20, 24, 5);
+    top->addWidget(label(welcome, QStringLiteral("Welcome to OMBRIQ Keyvora"),
+                         theme::label_css(theme::WHITE, theme::WELCOME_BG, theme::WELCOME_FONT)));
+    top->addStretch(1);
+    top->addWidget(
+        label(welcome, QStringLiteral("  3D PROFESSIONAL"),
+              theme::label_css(theme::WHITE, theme::PURPLE, theme::SMALL_BOLD_FONT, 10, 5)),
+        0, Qt::AlignVCenter);
+    wl->addLayout(top);
+    auto* sub = new QHBoxLayout();
+    sub->setContentsMargins(24, 0, 24, 20);
+    sub->addWidget(
+        label(welcome,
+              QStringLiteral("Improve your typing speed, accuracy & confidence with a clean "
+                             "modern workspace."),
+              theme::label_css(theme::WELCOME_SUB_FG, theme::WELCOME_BG, theme::WELCOME_SUB_FONT)));
+    sub->addStretch(1);
+    wl->addLayout(sub);
+    rl->addWidget(welcome_shadow);
+    rl->addSpacing(20);
+
+    // Feature cards: natural width plus an equal share of the spare width each.
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (const Feature& feature : FEATURES) {
+        const QString title = str(feature.title);
+        auto [shadow, card] = _card(region, QStringLiteral("white"), str(theme::FEATURE_SHADOW));
+        shadow->setObjectName(QStringLiteral("feature_") + title);
+        shadow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* cl = new QVBoxLayout(card);
+        cl->setContentsMargins(0, 0, 0, 0);
+        cl->setSpacing(0);
+        cl->addWidget(strip(card, feature.colour, 0, 6));
+        cl->addSpacing(19);
+        QLabel* icon =
+            label(card, str(feature.icon),
+                  theme::label_css(feature.colour, feature.pale, theme::FEATURE_ICON_FONT));
+        icon->setFixedSize(62, 62);
+        icon->setAlignment(Qt::AlignCenter);
+        cl->addWidget(icon, 0, Qt::AlignHCenter);
+        cl->addSpacing(7);
+        cl->addWidget(label(card, title,
+                            theme::label_css(theme::FEATURE_TITLE_FG, theme::WHITE,
+                                             theme::FEATURE_TITLE_FONT)),
+                      0, Qt::AlignHCenter);
+        cl->addSpacing(4);
+        cl->addWidget(
+            label(card, str(feature.subtitle),
+                  theme::label_css(theme::FEATURE_SUB_FG, theme::WHITE, theme::FEATURE_SUB_FONT)),
+            0, Qt::AlignHCenter);
+        cl->addSpacing(9);
+        auto* open = new QPushButton(QStringLiteral("OPEN  ›"), card);
+        open->setObjectName(QStringLiteral("open_") + title);
+        open->setStyleSheet(theme::button_css(theme::WHITE, feature.colour, feature.colour, nullptr,
+                                              theme::FEATURE_BUTTON_FONT, 18, 7));
+        open->setCursor(Qt::PointingHandCursor);
+        cl->addWidget(open, 0, Qt::AlignHCenter);
+        cl->addSpacing(14);
+
+        std::function<void()> action;
+        if (title == QStringLiteral("ENGLISH TYPING")) {
+            action = [this] { setup(QStringLiteral("English")); };
+        } else if (title == QStringLiteral("HINDI TYPING")) {
+            action = [this] { setup(QStringLiteral("Hindi")); };
+        } else if (title == QStringLiteral("CUSTOM LESSON")) {
+            action = [this] { custom(); };
+        } else {
+            action = [this] { history(); };
+        }
+        connect(open, &QPushButton::clicked, this, [action] { run_guarded(action); });
+
+        auto* cell = new QVBoxLayout();
+        cell->setContentsMargins(5, 3, 5, 3);
+        cell->addWidget(shadow);
+        row->addLayout(cell);
+    }
+    rl->addLayout(row);
+
+    // Lower area: banner and logo panel.
+    rl->addSpacing(20);
+    auto* lower = new QHBoxLayout();
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->setSpacing(0);
+
+    auto [banner_shadow, banner] = _card(region, str(theme::WHITE), str(theme::BANNER_SHADOW));
+    banner_shadow->setObjectName(QStringLiteral("banner"));
+    auto* bl = new QHBoxLayout(banner);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(0);
+    bl->addWidget(strip(banner, theme::BANNER_STRIP, 6, 0));
+    auto* content = new QVBoxLayout();
+    content->setContentsMargins(20, 18, 20, 18);
+    content->setSpacing(0);
+    content->addWidget(
+        label(banner, QStringLiteral("PROFESSIONAL TYPING WORKSPACE"),
+              theme::label_css(theme::BANNER_TITLE_FG, theme::WHITE, theme::BANNER_TITLE_FONT)),
+        0, Qt::AlignLeft);
+    content->addSpacing(5);
+    content->addWidget(
+        label(banner,
+              QStringLiteral("Live WPM • KPM • Accuracy • Smart Lessons • Word Import • "
+                             "Examination Mode"),
+              theme::label_css(theme::BANNER_SUB_FG, theme::WHITE, theme::BANNER_SUB_FONT)),
+        0, Qt::AlignLeft);
+    content->addSpacing(12);
+    auto* web = new QPushButton(QStringLiteral("🌐  ") + web_address_, banner);
+    web->setObjectName(QStringLiteral("web_button"));
+    web->setStyleSheet(theme::button_css(theme::WHITE, theme::WEB_BUTTON_BG,
+                                         theme::WEB_BUTTON_PRESSED, nullptr, theme::BUTTON_FONT, 18,
+                                         9));
+    web->setCursor(Qt::PointingHandCursor);
+    connect(web, &QPushButton::clicked, this, [this] { open_web_site(); });
+    content->addWidget(web, 0, Qt::AlignLeft);
+    content->addStretch(1);
+    bl->addLayout(content, 1);
+    lower->addWidget(banner_shadow, 1);
+    lower->addSpacing(14);
+
+    auto* panel = new QFrame(region);
+    panel->setObjectName(QStringLiteral("logo_panel"));
+    panel->setFixedWidth(330);
+    panel->setStyleSheet(theme::frame_css(str(theme::WHITE), 1, QStringLiteral("solid"),
+                                          str(theme::LOGO_PANEL_BORDER)));
+    auto* pl = new QVBoxLayout(panel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(0);
+    pl->addWidget(strip(panel, theme::LOGO_PANEL_STRIP, 0, 6));
+    auto* inner = new QVBoxLayout();
+    inner->setContentsMargins(10, 10, 10, 10);
+
+    home_logo_ = QImage();
+    const QImage source = load_rgb(storage::rp("OMBRIQ_New_Home_Logo.png"));
+    if (!source.isNull()) {
+        home_logo_ = lanczos_resize(source, scale_to_fit(source.size(), {300, 145}));
+    }
+    if (!home_logo_.isNull()) {
+        auto* logo = new QLabel(panel);
+        logo->setObjectName(QStringLiteral("home_logo"));
+        logo->setPixmap(QPixmap::fromImage(home_logo_));
+        logo->setAlignment(Qt::AlignCenter);
+        logo->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; border: none; }").arg(str(theme::WHITE)));
+        inner->addWidget(logo, 1);
+    } else {
+        QLabel* text = label(
+            panel, QStringLiteral("OMBRIQ\nQUILLORA"),
+            theme::label_css(theme::BANNER_TITLE_FG, theme::WHITE, theme::HOME_LOGO_TEXT_FONT));
+        text->setObjectName(QStringLiteral("home_logo_text"));
+        text->setAlignment(Qt::AlignCenter);
+        inner->addWidget(text, 1);
+    }
+    pl->addLayout(inner, 1);
+    lower->addWidget(panel);
+
+    rl->addLayout(lower, 1);
+    rl->addSpacing(20);
+}
+
+}  // namespace keyvora::ui

@@ -1,3 +1,181 @@
-#include "ui/app.h"
+// The Settings screen (profile name, clearing the history) and the About box.
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
 
-// Placeholder: the shell developer fills this unit.
+#include "engine/text.h"
+#include "storage/storage.h"
+#include "ui/app.h"
+#include "ui/theme.h"
+
+namespace keyvora::ui {
+
+namespace {
+
+using theme::str;
+
+QLabel* label(QWidget* parent, const QString& text, const QString& css) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(css);
+    return l;
+}
+
+// Trims with the engine's white-space rule, so the settings screen and the profile file agree on
+// what an empty name is.
+QString trimmed(const QString& text) {
+    return QString::fromStdU32String(std::u32string(engine::trim(text.toStdU32String())));
+}
+
+}  // namespace
+
+void App::settings() {
+    clear();
+
+    auto* region = new QFrame(main_);
+    region->setObjectName(QStringLiteral("settings"));
+    region->setStyleSheet(theme::frame_css(str(theme::WINDOW_BG)));
+    auto* rl = new QVBoxLayout(region);
+    rl->setContentsMargins(40, 32, 40, 32);
+    rl->setSpacing(0);
+    main_->layout()->addWidget(region);
+
+    rl->addWidget(
+        label(region, QStringLiteral("Settings"),
+              theme::label_css(theme::TITLE_FG, theme::WINDOW_BG, theme::SCREEN_TITLE_FONT)),
+        0, Qt::AlignLeft);
+    rl->addSpacing(2);
+    rl->addWidget(
+        label(region, QStringLiteral("Profile, result history and application preferences"),
+              theme::label_css(theme::MUTED_FG, theme::WINDOW_BG, theme::BODY_FONT)),
+        0, Qt::AlignLeft);
+    rl->addSpacing(18);
+
+    // The card: a shadow frame holding a white card with a 2 px raised edge.
+    rl->addSpacing(5);
+    auto* shadow = new QFrame(region);
+    shadow->setStyleSheet(theme::frame_css(str(theme::FORM_SHADOW)));
+    auto* sl = new QVBoxLayout(shadow);
+    sl->setContentsMargins(0, 0, 4, 4);
+    auto* card = new QFrame(shadow);
+    card->setStyleSheet(theme::frame_css(str(theme::WHITE), 2, QStringLiteral("raised")));
+    sl->addWidget(card);
+    auto* cl = new QVBoxLayout(card);
+    cl->setContentsMargins(28, 24, 28, 24);
+    rl->addWidget(shadow);
+    rl->addSpacing(5);
+
+    // One column of rows, as wide as its widest row.
+    auto* column = new QWidget(card);
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    cl->addWidget(column, 0, Qt::AlignLeft | Qt::AlignTop);
+
+    col->addWidget(label(column, QStringLiteral("USER PROFILE"),
+                         theme::label_css(theme::ACCENT_BLUE, theme::WHITE, theme::SECTION_FONT)),
+                   0, Qt::AlignLeft);
+    col->addSpacing(8);
+
+    auto* entry = new QLineEdit(profile_name_, column);
+    entry->setObjectName(QStringLiteral("settings_name"));
+    entry->setFont(theme::font(theme::ENTRY_FONT));
+    // Tk measures an entry's width in average characters ("0").
+    entry->setFixedWidth(QFontMetrics(entry->font()).horizontalAdvance(QLatin1Char('0')) * 42 + 8);
+    auto* entry_row = new QHBoxLayout();
+    entry_row->setContentsMargins(0, 0, 14, 0);
+    entry_row->addWidget(entry);
+    col->addLayout(entry_row);
+
+    col->addSpacing(6);
+    col->addWidget(label(column,
+                         QStringLiteral("This name appears in the software's top profile "
+                                        "badge."),
+                         theme::label_css(theme::MUTED_FG, theme::WHITE, theme::HINT_FONT)),
+                   0, Qt::AlignLeft);
+    col->addSpacing(12);
+
+    auto* save = new QPushButton(QStringLiteral("SAVE PROFILE"), column);
+    save->setObjectName(QStringLiteral("save_profile"));
+    save->setStyleSheet(theme::button_css(theme::WHITE, theme::ACCENT_BLUE,
+                                          theme::ACCENT_BLUE_PRESSED, nullptr, theme::BUTTON_FONT,
+                                          18, 9, true));
+    save->setCursor(Qt::PointingHandCursor);
+    col->addWidget(save, 0, Qt::AlignLeft);
+    col->addSpacing(20);
+
+    auto* divider = new QFrame(column);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(theme::frame_css(str(theme::SETTINGS_DIVIDER)));
+    col->addWidget(divider);
+    col->addSpacing(18);
+
+    col->addWidget(label(column, QStringLiteral("RESULT HISTORY"),
+                         theme::label_css(theme::PURPLE, theme::WHITE, theme::SECTION_FONT)),
+                   0, Qt::AlignLeft);
+    col->addSpacing(6);
+    col->addWidget(
+        label(column, QStringLiteral("Delete all saved student results from this computer."),
+              theme::label_css(theme::MUTED_FG, theme::WHITE, theme::HINT_FONT)),
+        0, Qt::AlignLeft);
+    col->addSpacing(10);
+
+    auto* wipe = new QPushButton(QStringLiteral("CLEAR RESULT HISTORY"), column);
+    wipe->setObjectName(QStringLiteral("clear_results"));
+    wipe->setStyleSheet(theme::button_css(theme::WHITE, theme::DANGER, theme::DANGER_PRESSED,
+                                          nullptr, theme::BUTTON_FONT, 18, 9, true));
+    wipe->setCursor(Qt::PointingHandCursor);
+    col->addWidget(wipe, 0, Qt::AlignLeft);
+
+    rl->addSpacing(16);
+    rl->addWidget(
+        label(region, QStringLiteral("Sound can be turned ON/OFF from the top-right button."),
+              theme::label_css(theme::NOTE_FG, theme::WINDOW_BG, theme::BODY_FONT)),
+        0, Qt::AlignLeft);
+    rl->addStretch(1);
+
+    // The screen's own handlers.
+    auto save_profile = [this, entry] {
+        const QString name = trimmed(entry->text());
+        if (name.isEmpty()) {
+            seams_.dialogs.warning(this, QStringLiteral("Profile"),
+                                   QStringLiteral("Please enter a profile name."));
+            return;
+        }
+        // A failed write throws before the name or the badge change; no box follows.
+        _save_profile_name(name);
+        seams_.dialogs.information(
+            this, QStringLiteral("Profile Saved"),
+            QStringLiteral("Profile '") + profile_name_ + QStringLiteral("' is now active."));
+    };
+    auto clear_results = [this] {
+        if (!seams_.dialogs.ask_yes_no(
+                this, QStringLiteral("Clear Result History"),
+                QStringLiteral("Are you sure you want to permanently delete ALL result "
+                               "history?"))) {
+            return;
+        }
+        db_->delete_all();
+        seams_.dialogs.information(this, QStringLiteral("Result History"),
+                                   QStringLiteral("All result history has been cleared."));
+    };
+    connect(save, &QPushButton::clicked, this, [save_profile] { run_guarded(save_profile); });
+    connect(wipe, &QPushButton::clicked, this, [clear_results] { run_guarded(clear_results); });
+}
+
+void App::about() {
+    const QStringList lines = {
+        QStringLiteral("OMBRIQ Keyvora"),
+        QStringLiteral("Version 5.4"),
+        QStringLiteral("Professional Windows Typing Software"),
+        web_address_,
+        QString(),
+        QStringLiteral("Hindi: Kruti Dev 010 legacy encoding"),
+    };
+    seams_.dialogs.information(this, QStringLiteral("About"), lines.join(QLatin1Char('\n')));
+}
+
+}  // namespace keyvora::ui

@@ -1,0 +1,171 @@
+#include "ui/images.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace keyvora::ui {
+
+namespace {
+
+constexpr double LOBES = 3.0;
+
+double sinc(double x) {
+    if (x == 0.0) {
+        return 1.0;
+    }
+    const double px = std::numbers::pi * x;
+    return std::sin(px) / px;
+}
+
+double lanczos(double x) {
+    return std::abs(x) < LOBES ? sinc(x) * sinc(x / LOBES) : 0.0;
+}
+
+// The taps of one output sample along an axis: the first source index and its weights.
+struct Taps {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+// Weights for resampling `src_len` samples to `dst_len`. When shrinking, the kernel is widened by
+// the reduction factor so that every source sample contributes (otherwise it would alias).
+std::vector<Taps> make_taps(int src_len, int dst_len) {
+    const double scale = static_cast<double>(dst_len) / src_len;
+    const double widen = scale < 1.0 ? 1.0 / scale : 1.0;
+    const double support = LOBES * widen;
+    std::vector<Taps> taps(static_cast<std::size_t>(dst_len));
+    for (int i = 0; i < dst_len; ++i) {
+        const double centre = (i + 0.5) / scale;
+        const int lo = std::max(0, static_cast<int>(std::floor(centre - support)));
+        const int hi = std::min(src_len - 1, static_cast<int>(std::ceil(centre + support)));
+        Taps& t = taps[static_cast<std::size_t>(i)];
+        t.first = lo;
+        double sum = 0.0;
+        std::vector<double> w;
+        for (int j = lo; j <= hi; ++j) {
+            const double v = lanczos((j + 0.5 - centre) / widen);
+            w.push_back(v);
+            sum += v;
+        }
+        if (sum == 0.0) {  // cannot happen for a non-empty range, but never divide by zero
+            sum = 1.0;
+        }
+        t.weights.reserve(w.size());
+        for (double v : w) {
+            t.weights.push_back(static_cast<float>(v / sum));
+        }
+    }
+    return taps;
+}
+
+std::uint8_t to_byte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
+
+}  // namespace
+
+QSize fit_within(QSize image, QSize box) {
+    if (image.isEmpty() || box.isEmpty()) {
+        return image;
+    }
+    if (image.width() <= box.width() && image.height() <= box.height()) {
+        return image;
+    }
+    const double factor = std::min(static_cast<double>(box.width()) / image.width(),
+                                   static_cast<double>(box.height()) / image.height());
+    const int w = std::max(1, static_cast<int>(std::lround(image.width() * factor)));
+    const int h = std::max(1, static_cast<int>(std::lround(image.height() * factor)));
+    return {std::min(w, box.width()), std::min(h, box.height())};
+}
+
+QSize scale_to_fit(QSize image, QSize box) {
+    if (image.isEmpty()) {
+        return image;
+    }
+    const double factor = std::min(static_cast<double>(box.width()) / image.width(),
+                                   static_cast<double>(box.height()) / image.height());
+    return {std::max(1, static_cast<int>(image.width() * factor)),
+            std::max(1, static_cast<int>(image.height() * factor))};
+}
+
+QImage lanczos_resize(const QImage& image, QSize size) {
+    if (image.isNull() || size.isEmpty()) {
+        return {};
+    }
+    const bool opaque = !image.hasAlphaChannel();
+    const QImage src = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const int sw = src.width();
+    const int sh = src.height();
+    const int dw = size.width();
+    const int dh = size.height();
+
+    // Horizontal pass into floats, then the vertical pass into the result.
+    const std::vector<Taps> htaps = make_taps(sw, dw);
+    std::vector<float> mid(static_cast<std::size_t>(dw) * sh * 4);
+    for (int y = 0; y < sh; ++y) {
+        const uchar* row = src.constScanLine(y);
+        float* out = &mid[static_cast<std::size_t>(y) * dw * 4];
+        for (int x = 0; x < dw; ++x) {
+            const Taps& t = htaps[static_cast<std::size_t>(x)];
+            float acc[4] = {0, 0, 0, 0};
+            for (std::size_t k = 0; k < t.weights.size(); ++k) {
+                const uchar* p = row + (static_cast<std::size_t>(t.first) + k) * 4;
+                for (int c = 0; c < 4; ++c) {
+                    acc[c] += t.weights[k] * p[c];
+                }
+            }
+            for (int c = 0; c < 4; ++c) {
+                out[x * 4 + c] = acc[c];
+            }
+        }
+    }
+
+    const std::vector<Taps> vtaps = make_taps(sh, dh);
+    QImage result(dw, dh, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < dh; ++y) {
+        const Taps& t = vtaps[static_cast<std::size_t>(y)];
+        uchar* out = result.scanLine(y);
+        for (int x = 0; x < dw; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (std::size_t k = 0; k < t.weights.size(); ++k) {
+                const float* p = &mid[((static_cast<std::size_t>(t.first) + k) * dw +
+                                       static_cast<std::size_t>(x)) *
+                                      4];
+                for (int c = 0; c < 4; ++c) {
+                    acc[c] += t.weights[k] * p[c];
+                }
+            }
+            // Ringing may push a premultiplied colour above its alpha; keep it valid.
+            const std::uint8_t a = to_byte(acc[3]);
+            for (int c = 0; c < 3; ++c) {
+                out[x * 4 + c] = std::min(to_byte(acc[c]), a);
+            }
+            out[x * 4 + 3] = a;
+        }
+    }
+    return result.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+}
+
+QString path_text(const std::filesystem::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
+
+QImage load_rgba(const std::filesystem::path& file) {
+    QImage image(path_text(file));
+    if (image.isNull()) {
+        return {};
+    }
+    return image.convertToFormat(QImage::Format_RGBA8888);
+}
+
+QImage load_rgb(const std::filesystem::path& file) {
+    QImage image(path_text(file));
+    if (image.isNull()) {
+        return {};
+    }
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+}  // namespace keyvora::ui

@@ -1,0 +1,252 @@
+#pragma once
+// The look of the program in one table: every colour and font the screens use, and the helpers
+// that build Qt style sheets from them. No colour is written anywhere else in ui/.
+//
+// Object names that tests (and people with a style-sheet inspector) rely on:
+//   shell      "header", "header_logo", "header_title", "version_badge", "edition_badge",
+//              "profile_badge", "sound_button", "sidebar", "side_logo", "side_web",
+//              "nav_<label>" (e.g. "nav_Dashboard", "nav_English Typing", "nav_About OMBRIQ"),
+//              "main_area"
+//   dashboard  "dashboard", "welcome_card", "feature_<title>" (the card, e.g.
+//              "feature_HINDI TYPING"), "open_<title>" (its OPEN button), "banner",
+//              "web_button", "logo_panel", "home_logo" (the image label), "home_logo_text"
+//   settings   "settings", "settings_name", "save_profile", "clear_results"
+//
+// Themed widgets (entry fields, drop-down lists, the history table) use Qt's Fusion style, the
+// nearest thing Qt has to Tk's "clam" theme; main() sets it for the whole application.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringView>
+
+namespace keyvora::ui::theme {
+
+// ---- colours ---------------------------------------------------------------------------------
+// Shell.
+inline constexpr auto WINDOW_BG = u"#edf2f9";
+inline constexpr auto BODY_BG = u"#e9eff7";
+inline constexpr auto HEADER_BG = u"#071a33";
+inline constexpr auto WHITE = u"#ffffff";
+inline constexpr auto BLACK = u"#000000";
+inline constexpr auto HEADER_SUBTITLE_FG = u"#8db7e8";
+inline constexpr auto VERSION_BADGE_FG = u"#8be1ff";
+inline constexpr auto VERSION_BADGE_BG = u"#17375f";
+inline constexpr auto PURPLE = u"#7c3aed";  // edition badge, "3D PROFESSIONAL", custom card
+inline constexpr auto PROFILE_BADGE_BG = u"#ffd84d";
+inline constexpr auto SOUND_BG = u"#15558f";
+inline constexpr auto SOUND_ACTIVE_BG = u"#1e78bd";  // pressed and hover
+inline constexpr auto SIDE_BG = u"#081f3d";
+inline constexpr auto SIDE_VERSION_FG = u"#82d7ff";
+inline constexpr auto NAV_FG = u"#eef6ff";
+inline constexpr auto NAV_ACTIVE_BG = u"#164d83";  // pressed and hover
+inline constexpr auto SIDE_DIVIDER = u"#234668";
+inline constexpr auto SIDE_WEB_FG = u"#7dd3fc";
+inline constexpr auto SIDE_MAKER_FG = u"#7590ad";
+inline constexpr auto CARD_SHADOW = u"#b8c5d6";  // _card's default shadow
+
+// Dashboard.
+inline constexpr auto WELCOME_BG = u"#102d53";
+inline constexpr auto WELCOME_SHADOW = u"#c1ccda";
+inline constexpr auto WELCOME_SUB_FG = u"#c5d9ef";
+inline constexpr auto FEATURE_SHADOW = u"#bec9d8";
+inline constexpr auto FEATURE_TITLE_FG = u"#12263f";
+inline constexpr auto FEATURE_SUB_FG = u"#6b7b90";
+inline constexpr auto ENGLISH_CARD = u"#1976d2";
+inline constexpr auto ENGLISH_PALE = u"#eaf4ff";
+inline constexpr auto HINDI_CARD = u"#d97706";
+inline constexpr auto HINDI_PALE = u"#fff6df";
+inline constexpr auto CUSTOM_PALE = u"#f4edff";
+inline constexpr auto HISTORY_CARD = u"#0891b2";
+inline constexpr auto HISTORY_PALE = u"#e8fbff";
+inline constexpr auto BANNER_SHADOW = u"#c3cedd";
+inline constexpr auto BANNER_STRIP = u"#19b5fe";
+inline constexpr auto BANNER_TITLE_FG = u"#102d53";  // also the home logo's stand-in text
+inline constexpr auto BANNER_SUB_FG = u"#64748b";
+inline constexpr auto WEB_BUTTON_BG = u"#087f5b";
+inline constexpr auto WEB_BUTTON_PRESSED = u"#0ca678";
+inline constexpr auto LOGO_PANEL_STRIP = u"#e11d48";
+inline constexpr auto LOGO_PANEL_BORDER = u"#000000";
+
+// Settings (and the setup screen's card shadow).
+inline constexpr auto FORM_SHADOW = u"#b9c6d8";
+inline constexpr auto TITLE_FG = u"#10264a";
+inline constexpr auto MUTED_FG = u"#66758a";
+inline constexpr auto ACCENT_BLUE = u"#1266c4";
+inline constexpr auto ACCENT_BLUE_PRESSED = u"#0b8bd3";
+inline constexpr auto SETTINGS_DIVIDER = u"#d7e0ea";
+inline constexpr auto DANGER = u"#d81f26";
+inline constexpr auto DANGER_PRESSED = u"#b91c1c";
+inline constexpr auto NOTE_FG = u"#536273";
+
+// ---- fonts -----------------------------------------------------------------------------------
+inline constexpr auto UI_FAMILY = u"Segoe UI";
+inline constexpr auto EMOJI_FAMILY = u"Segoe UI Emoji";
+inline constexpr auto MONO_FAMILY = u"Consolas";
+inline constexpr auto HINDI_FAMILY = u"Kruti Dev 010";
+
+/// A font as the look gives it: family, size in points, weight.
+struct FontSpec {
+    const char16_t* family;
+    int points;
+    bool bold;
+};
+
+inline constexpr FontSpec HEADER_TITLE_FONT{UI_FAMILY, 23, true};
+inline constexpr FontSpec HEADER_SUBTITLE_FONT{UI_FAMILY, 8, true};
+inline constexpr FontSpec VERSION_BADGE_FONT{UI_FAMILY, 9, true};
+inline constexpr FontSpec SMALL_BOLD_FONT{UI_FAMILY, 8, true};  // edition badge, side texts
+inline constexpr FontSpec PROFILE_BADGE_FONT{UI_FAMILY, 16, true};
+inline constexpr FontSpec BUTTON_FONT{UI_FAMILY, 10, true};  // sound, nav, web, settings buttons
+inline constexpr FontSpec SIDE_TITLE_FONT{UI_FAMILY, 12, true};
+inline constexpr FontSpec SIDE_WEB_FONT{UI_FAMILY, 9, true};
+inline constexpr FontSpec WELCOME_FONT{UI_FAMILY, 25, true};
+inline constexpr FontSpec WELCOME_SUB_FONT{UI_FAMILY, 11, false};
+inline constexpr FontSpec FEATURE_ICON_FONT{EMOJI_FAMILY, 25, true};
+inline constexpr FontSpec FEATURE_TITLE_FONT{UI_FAMILY, 11, true};
+inline constexpr FontSpec FEATURE_SUB_FONT{UI_FAMILY, 9, false};
+inline constexpr FontSpec FEATURE_BUTTON_FONT{UI_FAMILY, 9, true};
+inline constexpr FontSpec BANNER_TITLE_FONT{UI_FAMILY, 15, true};
+inline constexpr FontSpec BANNER_SUB_FONT{UI_FAMILY, 10, false};
+inline constexpr FontSpec HOME_LOGO_TEXT_FONT{UI_FAMILY, 18, true};
+inline constexpr FontSpec SCREEN_TITLE_FONT{UI_FAMILY, 26, true};
+inline constexpr FontSpec BODY_FONT{UI_FAMILY, 10, false};  // screen subtitles and notes
+inline constexpr FontSpec SECTION_FONT{UI_FAMILY, 11, true};
+inline constexpr FontSpec ENTRY_FONT{UI_FAMILY, 11, false};
+inline constexpr FontSpec HINT_FONT{UI_FAMILY, 9, false};
+
+// ---- setup form, test screen, result and history ---------------------------------------------
+// Object names: setup "setup", "student_name", "lesson_choice", "minutes_choice", "start_button";
+// test screen "test_screen", "badge_<n>" (0..3), "tile_<KEY>", "refbox", "box", "progress",
+// "remark", "test_time", "test_sound_button", "end_test"; history "history", "history_table".
+
+// Setup form.
+inline constexpr auto INFO_CARD_BG = u"#10294d";  // also the test screen's side cards
+inline constexpr auto INFO_TITLE_FG = u"#7dd3fc";
+inline constexpr auto THEMED_LABEL_FG = u"#000000";  // the themed label of the "clam" look
+inline constexpr auto THEMED_LABEL_BG = u"#dcdad5";
+
+// Test screen: badges (text, background).
+inline constexpr auto BADGE_NAME_FG = u"#245b2b";
+inline constexpr auto BADGE_NAME_BG = u"#dff4df";
+inline constexpr auto BADGE_LANG_FG = u"#18558e";
+inline constexpr auto BADGE_LANG_BG = u"#dceeff";
+inline constexpr auto BADGE_LESSON_FG = u"#65249c";
+inline constexpr auto BADGE_LESSON_BG = u"#f0dfff";
+inline constexpr auto BADGE_WORDS_FG = u"#9a5b00";
+inline constexpr auto BADGE_WORDS_BG = u"#fff0d6";
+// Figure tiles.
+inline constexpr auto TILE_TIME = u"#1872c8";
+inline constexpr auto TILE_WPM = u"#21883b";
+inline constexpr auto TILE_KPM = u"#a66b00";
+inline constexpr auto TILE_ERRORS = u"#d22f35";
+inline constexpr auto TILE_ACCURACY = u"#7141b5";
+inline constexpr auto TILE_VALUE_FG = u"#14223b";
+inline constexpr auto TILE_CAPTION_FG = u"#667085";
+// Text boxes.
+inline constexpr auto BOX_LABEL_FG = u"#26364c";
+inline constexpr auto BOX_BORDER = u"#000000";  // a solid relief is drawn in black
+inline constexpr auto REF_FG = u"#eef6ff";
+inline constexpr auto REF_BG = u"#0b1d35";
+inline constexpr auto REF_HINDI_FG = u"#202020";
+inline constexpr auto REF_HINDI_BG = u"#efffdc";
+inline constexpr auto TYPING_FG = u"#24364b";
+inline constexpr auto TYPING_BG = u"#ffffff";
+inline constexpr auto CARET = u"#1266c4";
+inline constexpr auto SELECTION_BG = u"#cfe0f5";
+inline constexpr auto TAG_CORRECT = u"#16863b";
+inline constexpr auto TAG_WRONG = u"#d81f26";
+inline constexpr auto TAG_CURRENT = u"#155eef";
+// Side cards and bottom bar.
+inline constexpr auto SIDE_CARD_SHADOW = u"#aebdd0";
+inline constexpr auto TEST_TIME_BG = u"#0b1f3a";
+inline constexpr auto TEST_SOUND_BG = u"#164873";
+inline constexpr auto TEST_SOUND_PRESSED = u"#246b9f";
+inline constexpr auto END_TEST_BG = u"#d92d5b";
+inline constexpr auto END_TEST_PRESSED = u"#ef476f";
+
+inline constexpr FontSpec INFO_TITLE_FONT{UI_FAMILY, 9, true};  // also side card titles
+inline constexpr FontSpec INFO_TEXT_FONT{UI_FAMILY, 10, true};
+inline constexpr FontSpec START_BUTTON_FONT{UI_FAMILY, 12, true};  // also "■ END TEST"
+inline constexpr FontSpec BADGE_FONT{UI_FAMILY, 12, true};
+inline constexpr FontSpec TILE_KEY_FONT{UI_FAMILY, 9, true};
+inline constexpr FontSpec TILE_VALUE_FONT{UI_FAMILY, 18, true};  // also PROGRESS and REMARK
+inline constexpr FontSpec TILE_CAPTION_FONT{UI_FAMILY, 8, true};
+inline constexpr FontSpec BOX_LABEL_FONT{UI_FAMILY, 10, true};
+inline constexpr FontSpec GUIDE_FONT{UI_FAMILY, 11, true};  // also the bottom bar's time label
+inline constexpr FontSpec HINDI_BOX_FONT{HINDI_FAMILY, 20, false};
+inline constexpr int CUSTOM_BOX_POINTS = 18;
+inline constexpr FontSpec REF_FONT{MONO_FAMILY, 15, false};
+inline constexpr FontSpec TYPING_FONT{MONO_FAMILY, 16, false};
+inline constexpr FontSpec HISTORY_TITLE_FONT{UI_FAMILY, 24, true};
+
+// ---- style sheet helpers ---------------------------------------------------------------------
+
+inline QString str(const char16_t* s) {
+    return QString::fromUtf16(s);
+}
+
+inline QFont font(const FontSpec& spec) {
+    QFont f(str(spec.family));
+    f.setPointSize(spec.points);
+    f.setBold(spec.bold);
+    return f;
+}
+
+/// The style-sheet "font:" declaration of a font.
+inline QString font_css(const FontSpec& spec) {
+    return QStringLiteral("font: %1 %2pt \"%3\";")
+        .arg(spec.bold ? QStringLiteral("bold") : QStringLiteral("normal"))
+        .arg(spec.points)
+        .arg(str(spec.family));
+}
+
+/// Style of a label: colours, font and inner margin (horizontal x vertical, as Tk's padx/pady).
+inline QString label_css(const char16_t* fg, const char16_t* bg, const FontSpec& spec, int padx = 0,
+                         int pady = 0) {
+    return QStringLiteral(
+               "QLabel { color: %1; background: %2; %3 padding: %4px %5px; border: none; }")
+        .arg(str(fg), str(bg), font_css(spec))
+        .arg(pady)
+        .arg(padx);
+}
+
+/// Style of a plain frame: background and an optional border. `relief` is "raised" (a 3-D
+/// outset edge), "solid" or "flat".
+inline QString frame_css(const QString& bg, int border = 0,
+                         const QString& relief = QStringLiteral("flat"),
+                         const QString& border_colour = QString()) {
+    QString edge = QStringLiteral("none");
+    if (border > 0 && relief != QStringLiteral("flat")) {
+        const QString style = relief == QStringLiteral("raised")
+                                  ? QStringLiteral("outset")
+                                  : (relief == QStringLiteral("sunken") ? QStringLiteral("inset")
+                                                                        : QStringLiteral("solid"));
+        edge = QStringLiteral("%1px %2 %3")
+                   .arg(border)
+                   .arg(style, border_colour.isEmpty() ? bg : border_colour);
+    }
+    return QStringLiteral(".QFrame { background: %1; border: %2; }").arg(bg, edge);
+}
+
+/// Style of a push button. An empty `pressed_fg` keeps the normal text colour when pressed.
+/// `raised_border` draws a 1 px 3-D edge, otherwise the button has no border.
+inline QString button_css(const char16_t* fg, const char16_t* bg, const char16_t* pressed_bg,
+                          const char16_t* pressed_fg, const FontSpec& spec, int padx, int pady,
+                          bool raised_border = false, bool left_aligned = false) {
+    const QString border =
+        raised_border ? QStringLiteral("1px outset %1").arg(str(bg)) : QStringLiteral("none");
+    QString css = QStringLiteral(
+                      "QPushButton { color: %1; background: %2; %3 padding: %4px %5px; "
+                      "border: %6; %7 }")
+                      .arg(str(fg), str(bg), font_css(spec))
+                      .arg(pady)
+                      .arg(padx)
+                      .arg(border, left_aligned ? QStringLiteral("text-align: left;") : QString());
+    css += QStringLiteral(" QPushButton:pressed { background: %1; %2 }")
+               .arg(str(pressed_bg),
+                    pressed_fg ? QStringLiteral("color: %1;").arg(str(pressed_fg)) : QString());
+    return css;
+}
+
+}  // namespace keyvora::ui::theme

@@ -1,0 +1,386 @@
+// The main window: start-up, header and sidebar, sound toggle, navigation and clear(), the
+// dashboard, the settings screen and the About box.
+#include <QBuffer>
+#include <QEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <string>
+
+#include "engine/test_run.h"
+#include "storage/storage.h"
+#include "support/app_fixture.h"
+#include "ui/app.h"
+#include "ui/qt_dialogs.h"
+
+using keyvora::ui::App;
+using keyvora::ui::test::AppFixture;
+using keyvora::ui::test::DialogCall;
+using keyvora::ui::test::flush_deletions;
+using keyvora::ui::test::Resources;
+using Kind = DialogCall::Kind;
+
+namespace {
+
+QByteArray png_of_size(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB888);
+    image.fill(QColor(20, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray read_file(const std::filesystem::path& path) {
+    QFile file(QString::fromStdU16String(path.u16string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+keyvora::storage::ResultRecord sample_result(const std::string& student) {
+    keyvora::storage::ResultRecord r;
+    r.student = student;
+    r.lesson = "Lesson 01 - Home Row";
+    r.language = "English";
+    r.minutes = 1;
+    r.total = 40;
+    r.wrong = 2;
+    r.kpm = 40;
+    r.wpm = 8;
+    r.accuracy = 95;
+    r.remark = "Very Good";
+    return r;
+}
+
+// The colour a widget paints in its middle, as a person would see it.
+QColor centre_colour(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    return image.pixelColor(image.width() / 2, 2);
+}
+
+const char* const NAV_LABELS[] = {"Dashboard",     "English Typing", "Hindi Typing",
+                                  "Custom Lesson", "Result History", "Examination Mode",
+                                  "Settings",      "About OMBRIQ"};
+
+// Arms a test run as the typing test does, so navigation has something to drop.
+void begin_test(AppFixture& f) {
+    App& app = f.app();
+    app.start(QStringLiteral("Asha"), QStringLiteral("Lesson 01 - Home Row"),
+              QStringLiteral("English"), 1);
+    if (!app.running()) {
+        // Until the typing-test screen exists, arm the run directly.
+        app.test_run().start(U"Asha", U"Lesson 01 - Home Row", U"English", std::nullopt,
+                             U"asdf jkl;", 60);
+    }
+    app.test_run().key_release(U"as");
+    f.clock.advance(30);
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void starts_without_resource_files() {
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        QCOMPARE(app.windowTitle(), QStringLiteral("OMBRIQ Keyvora | Version 5.4"));
+        QCOMPARE(app.size(), QSize(1360, 800));
+        QCOMPARE(app.minimumSize(), QSize(1080, 680));
+
+        QVERIFY(f.find("header") != nullptr);
+        QCOMPARE(f.find("header")->height(), 86);
+        QCOMPARE(f.find("sidebar")->width(), 258);
+        QVERIFY(f.find("header_logo") == nullptr);
+        QVERIFY(f.find("side_logo") == nullptr);
+        QCOMPARE(f.find<QLabel>("profile_badge")->text(), QStringLiteral("Guest"));
+        // The dashboard stands, with the two-line text in place of the home logo.
+        QVERIFY(f.find("dashboard") != nullptr);
+        QVERIFY(f.find("home_logo") == nullptr);
+        QCOMPARE(f.find<QLabel>("home_logo_text")->text(), QStringLiteral("OMBRIQ\nQUILLORA"));
+        // No settings file: the default web address; no profile file is written by starting.
+        QCOMPARE(f.find<QLabel>("side_web")->text(), QStringLiteral("www.ombriq.example"));
+        QVERIFY(!std::filesystem::exists(f.profile_file()));
+        QVERIFY(std::filesystem::exists(f.db_file()));
+    }
+
+    void shipped_logos_are_scaled_into_their_boxes() {
+        AppFixture f;
+        App& app = f.make_app();
+        QVERIFY(!app.windowIcon().isNull());
+        QVERIFY(f.find("header_logo") && f.find("side_logo") && f.find("home_logo"));
+        const QSize header = f.find<QLabel>("header_logo")->pixmap().size();
+        const QSize side = f.find<QLabel>("side_logo")->pixmap().size();
+        QVERIFY(header.width() <= 54 && header.height() <= 54);
+        QVERIFY(header.width() == 54 || header.height() == 54);
+        QVERIFY(side.width() <= 142 && side.height() <= 142);
+        QVERIFY(side.width() == 142 || side.height() == 142);
+        const QSize home = f.find<QLabel>("home_logo")->pixmap().size();
+        QVERIFY(home.width() == 300 || home.height() == 145);
+    }
+
+    void home_logo_uses_the_single_factor() {
+        AppFixture f(Resources::None);
+        f.write_resource("OMBRIQ_New_Home_Logo.png", png_of_size(600, 400));
+        f.make_app();
+        QCOMPARE(f.find<QLabel>("home_logo")->pixmap().size(), QSize(217, 145));
+    }
+
+    void damaged_image_files_are_left_out() {
+        AppFixture f(Resources::None);
+        f.write_resource("Logo main PNG.png", "not a png");
+        f.write_resource("OMBRIQ_New_Home_Logo.png", "");
+        f.write_resource("ombriq icon.ico", "\x00\x00\x01\x00garbage");
+        f.make_app();
+        QVERIFY(f.find("header_logo") == nullptr);
+        QVERIFY(f.find("side_logo") == nullptr);
+        QVERIFY(f.find("home_logo_text") != nullptr);
+    }
+
+    void start_up_fails_when_the_store_cannot_open() {
+        AppFixture f(Resources::None);
+        // A folder where the database file should be.
+        std::filesystem::create_directories(f.db_file());
+        QVERIFY_THROWS_EXCEPTION(keyvora::storage::StorageError, f.make_app());
+    }
+
+    void sidebar_has_the_eight_entries_in_order() {
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        const QStringList icons = {QStringLiteral("🏠"), QStringLiteral("🇬🇧"), QStringLiteral("🇮🇳"),
+                                   QStringLiteral("📄"), QStringLiteral("📊"),  QStringLiteral("🔐"),
+                                   QStringLiteral("⚙"), QStringLiteral("ℹ")};
+        int previous_y = -1;
+        for (int i = 0; i < 8; ++i) {
+            const QString label = QString::fromLatin1(NAV_LABELS[i]);
+            auto* button = f.find<QPushButton>(QStringLiteral("nav_") + label);
+            QVERIFY2(button != nullptr, qPrintable(label));
+            QCOMPARE(button->text(),
+                     QStringLiteral("  ") + icons[i] + QStringLiteral("   ") + label);
+            QVERIFY(!button->text().contains(QChar(0xFE0F)));
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+            if (i > 0) {
+                QVERIFY(button->geometry().top() > previous_y);
+            }
+            previous_y = button->geometry().top();
+        }
+    }
+
+    void sound_toggle_texts() {
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        auto* button = f.find<QPushButton>("sound_button");
+        QCOMPARE(button->text(), QStringLiteral("🔊  SOUND ON"));  // two spaces before any toggle
+        QVERIFY(app.sound());
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("🔇 SOUND OFF"));
+        QVERIFY(!app.sound());
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("🔊 SOUND ON"));
+        QVERIFY(app.sound());
+    }
+
+    void hover_swaps_the_background() {
+        AppFixture f(Resources::None);
+        f.make_app();
+        auto* sound = f.find<QPushButton>("sound_button");
+        auto* nav = f.find<QPushButton>("nav_Settings");
+        auto* open = f.find<QPushButton>("open_ENGLISH TYPING");
+        QCOMPARE(centre_colour(sound), QColor(0x15, 0x55, 0x8f));
+        QCOMPARE(centre_colour(nav), QColor(0x08, 0x1f, 0x3d));
+        const QColor open_colour = centre_colour(open);
+        QCOMPARE(open_colour, QColor(0x19, 0x76, 0xd2));
+
+        QEvent enter(QEvent::Enter);
+        QEvent leave(QEvent::Leave);
+        for (QWidget* w : {static_cast<QWidget*>(sound), static_cast<QWidget*>(nav),
+                           static_cast<QWidget*>(open)}) {
+            QCoreApplication::sendEvent(w, &enter);
+        }
+        QCOMPARE(centre_colour(sound), QColor(0x1e, 0x78, 0xbd));
+        QCOMPARE(centre_colour(nav), QColor(0x16, 0x4d, 0x83));
+        QCOMPARE(centre_colour(open), open_colour);  // the OPEN buttons keep their colour
+        for (QWidget* w : {static_cast<QWidget*>(sound), static_cast<QWidget*>(nav)}) {
+            QCoreApplication::sendEvent(w, &leave);
+        }
+        QCOMPARE(centre_colour(sound), QColor(0x15, 0x55, 0x8f));
+        QCOMPARE(centre_colour(nav), QColor(0x08, 0x1f, 0x3d));
+    }
+
+    void web_address_opens_as_https() {
+        AppFixture f;
+        f.make_app();
+        f.click("web_button");
+        auto* label = f.find<QLabel>("side_web");
+        QTest::mouseClick(label, Qt::LeftButton);
+        QCOMPARE(f.web.opened.size(), std::size_t{2});
+        QCOMPARE(f.web.opened[0], QStringLiteral("https://www.ombriq.example"));
+        QCOMPARE(f.web.opened[1], QStringLiteral("https://www.ombriq.example"));
+        QCOMPARE(f.find<QPushButton>("web_button")->text(),
+                 QStringLiteral("🌐  www.ombriq.example"));
+    }
+
+    // Every entry that draws a screen replaces the old one and drops a running test unsaved.
+    void navigation_drops_a_running_test_data() {
+        QTest::addColumn<QString>("entry");
+        for (const char* label :
+             {"Dashboard", "English Typing", "Hindi Typing", "Result History", "Settings"}) {
+            QTest::newRow(label) << QString::fromLatin1(label);
+        }
+    }
+    void navigation_drops_a_running_test() {
+        QFETCH(QString, entry);
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        QPointer<QWidget> old_screen = f.find("dashboard");
+        begin_test(f);
+        QVERIFY(app.running());
+        f.click(QStringLiteral("nav_") + entry);
+        QVERIFY(!app.running());
+        flush_deletions();
+        QVERIFY(old_screen.isNull());
+        // Time runs out later: nothing is stored, no box is shown.
+        f.clock.advance(120);
+        app.tick();
+        QCOMPARE(app.results().count(), 0);
+        QVERIFY(f.dialogs.of_kind(Kind::Information).empty());
+    }
+
+    void about_leaves_the_screen_and_the_test() {
+        AppFixture f;
+        App& app = f.make_app();
+        begin_test(f);
+        const auto before = app.main_area()->findChildren<QWidget*>();
+        f.click("nav_About OMBRIQ");
+        QVERIFY(app.running());
+        QCOMPARE(app.main_area()->findChildren<QWidget*>(), before);
+        const DialogCall& box = f.dialogs.last();
+        QCOMPARE(box.kind, Kind::Information);
+        QCOMPARE(box.title, QStringLiteral("About"));
+        QCOMPARE(box.text, QStringLiteral("OMBRIQ Keyvora\nVersion 5.4\nProfessional Windows "
+                                          "Typing Software\nwww.ombriq.example\n\nHindi: Kruti "
+                                          "Dev 010 legacy encoding"));
+    }
+
+    void dashboard_cards_open_their_screens() {
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        f.dialogs.files.push_back(std::nullopt);  // the custom lesson's file dialog: cancel
+        f.click("open_CUSTOM LESSON");
+        QVERIFY(f.find("dashboard") != nullptr);  // a flow over the screen, not a new screen
+        f.click("open_RESULT HISTORY");
+        flush_deletions();
+        QVERIFY(f.find("dashboard") == nullptr);
+        app.dashboard();
+        f.click("open_ENGLISH TYPING");
+        flush_deletions();
+        QVERIFY(f.find("dashboard") == nullptr);
+    }
+
+    void settings_saves_a_trimmed_name() {
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        f.click("nav_Settings");
+        auto* entry = f.find<QLineEdit>("settings_name");
+        QCOMPARE(entry->text(), QStringLiteral("Guest"));
+        entry->setText(QStringLiteral("  Priya Sharma \t"));
+        f.click("save_profile");
+
+        QCOMPARE(app.profile_name(), QStringLiteral("Priya Sharma"));
+        QCOMPARE(f.find<QLabel>("profile_badge")->text(), QStringLiteral("Priya Sharma"));
+        QCOMPARE(entry->text(), QStringLiteral("  Priya Sharma \t"));  // not redrawn
+        const DialogCall& box = f.dialogs.last();
+        QCOMPARE(box.kind, Kind::Information);
+        QCOMPARE(box.title, QStringLiteral("Profile Saved"));
+        QCOMPARE(box.text, QStringLiteral("Profile 'Priya Sharma' is now active."));
+        QVERIFY(read_file(f.profile_file()).contains("Priya Sharma"));
+
+        // A restart reads it back.
+        f.close_app();
+        f.make_app();
+        QCOMPARE(f.find<QLabel>("profile_badge")->text(), QStringLiteral("Priya Sharma"));
+    }
+
+    void settings_refuses_an_empty_name_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("spaces") << QStringLiteral("   ");
+        QTest::newRow("no-break space and tab") << QStringLiteral("\u00a0\t\u3000");
+    }
+    void settings_refuses_an_empty_name() {
+        QFETCH(QString, typed);
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        app._save_profile_name(QStringLiteral("Ravi"));
+        const QByteArray before = read_file(f.profile_file());
+        app.settings();
+        f.find<QLineEdit>("settings_name")->setText(typed);
+        f.click("save_profile");
+        const DialogCall& box = f.dialogs.last();
+        QCOMPARE(box.kind, Kind::Warning);
+        QCOMPARE(box.title, QStringLiteral("Profile"));
+        QCOMPARE(box.text, QStringLiteral("Please enter a profile name."));
+        QCOMPARE(read_file(f.profile_file()), before);
+        QCOMPARE(f.find<QLabel>("profile_badge")->text(), QStringLiteral("Ravi"));
+    }
+
+    void settings_save_failure_keeps_the_old_name() {
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        std::filesystem::create_directories(f.profile_file());  // a folder in the file's place
+        app.settings();
+        f.find<QLineEdit>("settings_name")->setText(QStringLiteral("Meera"));
+        f.click("save_profile");
+        QVERIFY(f.dialogs.calls.empty());
+        QCOMPARE(app.profile_name(), QStringLiteral("Guest"));
+        QCOMPARE(f.find<QLabel>("profile_badge")->text(), QStringLiteral("Guest"));
+        QVERIFY(f.find("settings") != nullptr);
+    }
+
+    void clear_history_asks_first() {
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        app.results().insert(sample_result("A"));
+        app.results().insert(sample_result("B"));
+        f.click("nav_Settings");
+
+        f.dialogs.yes_no.push_back(false);
+        f.click("clear_results");
+        QCOMPARE(f.dialogs.last().kind, Kind::Question);
+        QCOMPARE(f.dialogs.last().title, QStringLiteral("Clear Result History"));
+        QCOMPARE(f.dialogs.last().text,
+                 QStringLiteral("Are you sure you want to permanently delete ALL result history?"));
+        QCOMPARE(app.results().count(), 2);
+
+        f.dialogs.yes_no.push_back(true);
+        f.click("clear_results");
+        QCOMPARE(app.results().count(), 0);
+        QCOMPARE(f.dialogs.last().kind, Kind::Information);
+        QCOMPARE(f.dialogs.last().title, QStringLiteral("Result History"));
+        QCOMPARE(f.dialogs.last().text, QStringLiteral("All result history has been cleared."));
+        QVERIFY(f.find("settings") != nullptr);
+
+        app.results().insert(sample_result("C"));
+        QCOMPARE(app.results().list().front().id, 1);
+    }
+
+    void file_filters_in_qt_form() {
+        const std::vector<keyvora::ui::FileFilter> filters = {
+            {QStringLiteral("Word Documents"), QStringLiteral("*.doc;*.docx")},
+            {QStringLiteral("Text Files"), QStringLiteral("*.txt")},
+        };
+        QCOMPARE(keyvora::ui::qt_filter_string(filters),
+                 QStringLiteral("Word Documents (*.doc *.docx);;Text Files (*.txt)"));
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"

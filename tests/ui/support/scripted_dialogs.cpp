@@ -1,0 +1,92 @@
+#include "support/scripted_dialogs.h"
+
+#include <QTest>
+#include <utility>
+
+namespace keyvora::ui::test {
+
+namespace {
+
+// The next scripted answer; cancel when none is left.
+std::optional<QString> take(std::deque<std::optional<QString>>& queue) {
+    if (queue.empty() || !queue.front().has_value()) {
+        if (!queue.empty()) {
+            queue.pop_front();
+        }
+        return std::nullopt;
+    }
+    const QString answer = *queue.front();
+    queue.pop_front();
+    return answer;
+}
+
+}  // namespace
+
+const DialogCall& ScriptedDialogs::record(DialogCall call) {
+    calls.push_back(std::move(call));
+    if (while_open) {
+        // The hook may itself make the program show boxes; hand it a copy.
+        const DialogCall shown = calls.back();
+        while_open(shown);
+    }
+    return calls.back();
+}
+
+void ScriptedDialogs::information(QWidget*, const QString& title, const QString& text) {
+    record({DialogCall::Kind::Information, title, text});
+}
+
+void ScriptedDialogs::warning(QWidget*, const QString& title, const QString& text) {
+    record({DialogCall::Kind::Warning, title, text});
+}
+
+void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text) {
+    record({DialogCall::Kind::Error, title, text});
+}
+
+bool ScriptedDialogs::ask_yes_no(QWidget*, const QString& title, const QString& text) {
+    record({DialogCall::Kind::Question, title, text});
+    if (yes_no.empty()) {
+        return false;
+    }
+    const bool answer = yes_no.front();
+    yes_no.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::prompt(QWidget*, const QString& title, const QString& label,
+                                               bool masked) {
+    DialogCall call{DialogCall::Kind::Prompt, title, label};
+    call.masked = masked;
+    record(std::move(call));
+    return take(prompts);
+}
+
+std::optional<QString> ScriptedDialogs::open_file(QWidget*, const QString& title,
+                                                  const std::vector<FileFilter>& filters) {
+    DialogCall call{DialogCall::Kind::OpenFile, title, QString()};
+    call.filters = filters;
+    record(std::move(call));
+    return take(files);
+}
+
+std::vector<DialogCall> ScriptedDialogs::of_kind(DialogCall::Kind kind) const {
+    std::vector<DialogCall> found;
+    for (const DialogCall& call : calls) {
+        if (call.kind == kind) {
+            found.push_back(call);
+        }
+    }
+    return found;
+}
+
+const DialogCall& ScriptedDialogs::last() const {
+    static const DialogCall none{DialogCall::Kind::Information, QString(), QString()};
+    if (calls.empty()) {
+        QTest::qFail("no dialog was shown", __FILE__, __LINE__);
+        return none;
+    }
+    return calls.back();
+}
+
+}  // namespace keyvora::ui::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "ui/seams.h"
+
+namespace keyvora::ui::test {
+
+/// One box or prompt the program showed.
+struct DialogCall {
+    enum class Kind { Information, Warning, Error, Question, Prompt, OpenFile };
+    DialogCall(Kind k, QString t, QString x) : kind(k), title(std::move(t)), text(std::move(x)) {}
+    Kind kind;
+    QString title;
+    QString text;                     // the message, the prompt's label; empty for a file dialog
+    bool masked = false;              // prompts
+    std::vector<FileFilter> filters;  // file dialogs
+};
+
+/// Dialogs that answer from queues and record what was shown. A question, prompt or file dialog
+/// whose queue is empty answers no / cancel. Message boxes need no answer.
+class ScriptedDialogs final : public Dialogs {
+public:
+    std::deque<bool> yes_no;                     // answers to ask_yes_no
+    std::deque<std::optional<QString>> prompts;  // answers to prompt; nullopt = cancel
+    std::deque<std::optional<QString>> files;    // answers to open_file; nullopt = cancel
+    std::vector<DialogCall> calls;               // everything shown, in order
+
+    /// Runs while each box is "open", after it was recorded and before it answers: lets a test
+    /// advance the clock or fire timers as if time passed behind a modal box.
+    std::function<void(const DialogCall&)> while_open;
+
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override;
+    std::optional<QString> prompt(QWidget* parent, const QString& title, const QString& label,
+                                  bool masked) override;
+    std::optional<QString> open_file(QWidget* parent, const QString& title,
+                                     const std::vector<FileFilter>& filters) override;
+
+    /// The calls of one kind, in order.
+    std::vector<DialogCall> of_kind(DialogCall::Kind kind) const;
+    /// The last call; fails the running QtTest function (and returns an empty call) when none.
+    const DialogCall& last() const;
+
+private:
+    const DialogCall& record(DialogCall call);
+};
+
+}  // namespace keyvora::ui::test
