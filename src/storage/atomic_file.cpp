@@ -54,6 +54,7 @@ unsigned long process_id() {
 int open_new(const std::filesystem::path& p) {
     return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
+void keep_mode(int, const std::filesystem::path&) {}
 int write_some(int fd, const char* data, std::size_t size) {
     return _write(fd, data, static_cast<unsigned>(size > 0x40000000 ? 0x40000000 : size));
 }
@@ -80,6 +81,14 @@ long process_id() {
 }
 int open_new(const std::filesystem::path& p) {
     return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+// The replacement keeps the permissions of the file it replaces (a settings file may be made
+// readable for a group only, say).
+void keep_mode(int fd, const std::filesystem::path& file) {
+    struct stat old {};
+    if (::stat(file.c_str(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+    }
 }
 ssize_t write_some(int fd, const char* data, std::size_t size) {
     return ::write(fd, data, size);
@@ -161,6 +170,7 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view c
             }
         }
     } guard{temp};
+    keep_mode(fd, file);
 
     const char* data = content.data();
     std::size_t left = content.size();

@@ -31,7 +31,8 @@ struct ResultRow {
     std::string created;  ///< UTC, "YYYY-MM-DD HH:MM:SS"
 };
 
-/// Steps the list query lazily, newest first. Move-only; must not outlive its store.
+/// Steps the list query lazily, newest first. Move-only. Read it while its store lives; destroying
+/// it after the store is still safe (the connection closes with the last cursor).
 class ResultCursor {
 public:
     ResultCursor(ResultCursor&& other) noexcept;

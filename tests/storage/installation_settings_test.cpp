@@ -146,6 +146,15 @@ TEST_F(SettingsTest, SetPasswordThroughALinkWritesTheLinkedFile) {
     EXPECT_TRUE(
         verify_exam_password(load_installation_settings(tmp_ / "etc" / "keyvora.ini"), "ABCD1234"));
 }
+
+TEST_F(SettingsTest, SetPasswordKeepsThePermissionsOfTheFile) {
+    using std::filesystem::perms;
+    write_bytes(file_, "[web]\naddress=keys.example.org\n");
+    const auto mode = perms::owner_read | perms::owner_write | perms::group_read;
+    std::filesystem::permissions(file_, mode);
+    set_exam_password(file_, "ABCD1234");
+    EXPECT_EQ(std::filesystem::status(file_).permissions(), mode);
+}
 #endif
 
 }  // namespace

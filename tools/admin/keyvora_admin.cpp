@@ -162,7 +162,11 @@ int main(int argc, char** argv) {
             std::cout << USAGE;
             return 0;
         }
-        if (arg == "--settings" && i + 1 < argc) {
+        if (arg == "--settings") {
+            if (i + 1 == argc) {
+                std::cerr << "keyvora-admin: --settings needs a file name\n\n" << USAGE;
+                return 2;
+            }
             settings_file = argv[++i];
         } else {
             std::cerr << "keyvora-admin: unexpected argument '" << arg << "'\n\n" << USAGE;
