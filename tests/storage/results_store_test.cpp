@@ -281,6 +281,21 @@ TEST_F(ResultsStoreTest, InsertWhileACursorIsHalfReadIsCommitted) {
     EXPECT_EQ(store.list().front().student, "Late");
 }
 
+TEST_F(ResultsStoreTest, DeleteAllWhileACursorIsHalfReadIsCommitted) {
+    auto store = ResultsStore::open(file_);
+    for (int i = 1; i <= 3; ++i) {
+        store.insert(record("S" + std::to_string(i)));
+    }
+    auto cursor = store.list_cursor();
+    EXPECT_EQ(cursor.next()->id, 3);
+    store.delete_all();
+    EXPECT_EQ(RawDb(file_).value("SELECT count(*) FROM results"), "0");
+    while (cursor.next()) {
+    }
+    store.insert(record("Next"));
+    EXPECT_EQ(store.list().front().id, 1);
+}
+
 TEST_F(ResultsStoreTest, StoreCanBeMovedAndReopened) {
     {
         auto first = ResultsStore::open(file_);
