@@ -181,7 +181,9 @@ private:
 
 TEST_F(AdminToolTest, TerminalAsksTwiceWithoutEcho) {
     Terminal terminal({KEYVORA_ADMIN_EXE, "--settings", text(file_)});
-    ASSERT_TRUE(terminal.started());
+    if (!terminal.started()) {
+        GTEST_SKIP() << "no pseudo terminal available";
+    }
     ASSERT_TRUE(terminal.wait_for("password: ")) << terminal.output();
     terminal.type("Hidden#42\n");
     ASSERT_TRUE(terminal.wait_for("Repeat")) << terminal.output();
@@ -195,7 +197,9 @@ TEST_F(AdminToolTest, TerminalEntriesThatDifferChangeNothing) {
     const std::string original = "[web]\naddress=keys.example.org\n";
     write_bytes(file_, original);
     Terminal terminal({KEYVORA_ADMIN_EXE, "--settings", text(file_)});
-    ASSERT_TRUE(terminal.started());
+    if (!terminal.started()) {
+        GTEST_SKIP() << "no pseudo terminal available";
+    }
     ASSERT_TRUE(terminal.wait_for("password: ")) << terminal.output();
     terminal.type("Hidden#42\n");
     ASSERT_TRUE(terminal.wait_for("Repeat")) << terminal.output();
