@@ -14,10 +14,13 @@
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/krutidev.h"
 #include "engine/lessons.h"
@@ -232,6 +235,60 @@ private Q_SLOTS:
                          qPrintable(family + QStringLiteral(": ") + text));
                 QVERIFY2(!run.glyphIndexes().contains(0u), qPrintable(text));
             }
+        }
+    }
+
+    // Text drawn in one run gets the font's optional refinements; a run split by colours
+    // keeps every glyph at its plain place, which must read as well.
+    void one_run_refines_marks_and_i_sign_data() {
+        QTest::addColumn<bool>("per_character_colours");
+        QTest::newRow("one run") << false;
+        QTest::newRow("coloured per character") << true;
+    }
+    void one_run_refines_marks_and_i_sign() {
+        QFETCH(bool, per_character_colours);
+        if (QFontDatabase::families().contains(KRUTI, Qt::CaseInsensitive)) {
+            QSKIP("a real Kruti Dev 010 is installed");
+        }
+        QFont font(KRUTI);
+        font.setPixelSize(100);
+        const QRawFont raw = QRawFont::fromFont(font);
+        const quint32 plain_i_sign = glyph_of(raw, U'f');
+        const qreal ka_advance = raw.advancesForGlyphIndexes({glyph_of(raw, U'd')}).front().x();
+
+        // "fy" is लि: the i sign takes the source's longer hook for ल. "dq" is कु: the u sign
+        // moves from the right end of क to its stem.
+        const auto glyphs = [&](const QString& text) {
+            QTextLayout layout(text, font);
+            if (per_character_colours) {
+                QTextCharFormat green, red;
+                green.setForeground(Qt::darkGreen);
+                red.setForeground(Qt::red);
+                layout.setFormats({{0, 1, green}, {1, 1, red}});
+            }
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            std::vector<std::pair<qreal, quint32>> placed;
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i) {
+                    placed.emplace_back(run.positions()[i].x(), run.glyphIndexes()[i]);
+                }
+            }
+            std::sort(placed.begin(), placed.end());
+            return placed;
+        };
+        const auto li = glyphs(QStringLiteral("fy"));
+        const auto ku = glyphs(QStringLiteral("dq"));
+        QCOMPARE(li.size(), std::size_t{2});
+        QCOMPARE(ku.size(), std::size_t{2});
+        const qreal mark_shift = ku[1].first - ku[0].first - ka_advance;
+        if (per_character_colours) {
+            QCOMPARE(li[0].second, plain_i_sign);
+            QCOMPARE(mark_shift, 0.0);
+        } else {
+            QVERIFY(li[0].second != plain_i_sign);
+            QVERIFY2(mark_shift < -10, qPrintable(QString::number(mark_shift)));
         }
     }
 

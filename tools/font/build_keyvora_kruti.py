@@ -181,6 +181,105 @@ def windows_1252_controls():
     return mapping
 
 
+# Zero-advance mark keys, with the sign that each stands for when shaped after a consonant. The
+# nukta and the ra sign below are left out: the source font draws a consonant with either as one
+# ligature, which says nothing about where the separate mark would go.
+MARK_SIGNS = {"q": "ु", "w": "ू", "`": "ृ", "s": "े", "S": "ै", "a": "ं", "\u00a1": "ँ",
+              "W": "ॅ", "~": VIRAMA, "Z": None}
+DEFAULT_I_SIGN = "ivowelsign03deva"
+
+
+def is_letter(char):
+    return "\u0904" <= char <= "\u0939"
+
+
+def is_consonant(char):
+    return "\u0915" <= char <= "\u0939"
+
+
+def opentype_features(font_path, key_glyphs, key_pieces):
+    """Optional refinements for text drawn in one run (no per-character colours): the i and ii
+    signs of the length the source gives each consonant, and marks moved to the stem where the
+    source moves them. Without them the text reads the same, only less polished."""
+    def fea(name):
+        return "\\" + name
+
+    full_keys = {k: KEYS[k][0][1] for k in KEYS
+                 if KEYS[k][0][0] == "cluster" and is_letter(KEYS[k][0][1][0])
+                 and not KEYS[k][0][1].endswith(ZWJ)}
+    half_keys = {k: KEYS[k][0][1][:-2] for k in KEYS
+                 if KEYS[k][0][0] == "cluster" and KEYS[k][0][1].endswith(VIRAMA + ZWJ)}
+    variants = {}
+    i_rules, ii_rules = [], []
+
+    def source_names(key):
+        return [p[0] for p in key_pieces[key]]
+
+    # The short i sign: before a consonant key, or before a half form completed by "k".
+    contexts = [([key], text) for key, text in full_keys.items() if is_consonant(text[0])]
+    contexts += [([key, "k"], text) for key, text in half_keys.items()]
+    for context, text in contexts:
+        shaped = [g[0] for g in shape(font_path, text + "ि")]
+        if shaped[0].startswith("ivowelsign") and shaped[0] != DEFAULT_I_SIGN:
+            variants[shaped[0]] = shaped[0].removesuffix("deva")
+            i_rules.append((shaped[0], context))
+        shaped = [g[0] for g in shape(font_path, text + "ी")]
+        if shaped[-1].startswith("iivowelsign") and shaped[-1] != "iivowelsigndeva":
+            variants[shaped[-1]] = shaped[-1].removesuffix("deva")
+            ii_rules.append((shaped[-1], context))
+
+    # Marks: where the source shifts a mark after a letter, anchor it there.
+    anchors = {}
+    for key, text in full_keys.items():
+        base = source_names(key)
+        for mark, sign_text in MARK_SIGNS.items():
+            if sign_text is None:
+                if not is_consonant(text[0]):
+                    continue
+                shaped = shape(font_path, "र" + VIRAMA + text)
+            else:
+                shaped = shape(font_path, text + sign_text)
+            names = [g[0] for g in shaped]
+            if names != base + source_names(mark):
+                continue  # a ligature or a different base shape: keep the resting place
+            dx, dy = shaped[len(base)][1], shaped[len(base)][2]
+            if dx or dy:
+                advance = sum(g[3] for g in shaped[:len(base)])
+                anchors.setdefault(key, {})[mark] = (advance + dx, dy)
+
+    lines = ["languagesystem DFLT dflt;", "languagesystem latn dflt;", ""]
+    marks = sorted(key_glyphs[m] for m in MARK_SIGNS)
+    bases = sorted(set(key_glyphs.values()) - set(marks) | set(variants.values()))
+    lines += ["table GDEF {",
+              f"  GlyphClassDef [{' '.join(map(fea, bases))}], , "
+              f"[{' '.join(map(fea, marks))}], ;",
+              "} GDEF;", ""]
+    for source_name, name in sorted(variants.items()):
+        lines.append(f"lookup to_{name} {{")
+        target = "f" if source_name.startswith("ivowel") else "h"
+        lines.append(f"  sub {fea(key_glyphs[target])} by {fea(name)};")
+        lines.append(f"}} to_{name};")
+    lines += ["", "feature calt {"]
+    for source_name, context in i_rules:
+        glyph_context = " ".join(fea(key_glyphs[k]) for k in context)
+        lines.append(f"  sub {fea(key_glyphs['f'])}' lookup to_{variants[source_name]} "
+                     f"{glyph_context};")
+    for source_name, context in ii_rules:
+        glyph_context = " ".join(fea(key_glyphs[k]) for k in context)
+        lines.append(f"  sub {glyph_context} {fea(key_glyphs['h'])}' "
+                     f"lookup to_{variants[source_name]};")
+    lines += ["} calt;", ""]
+    for mark in MARK_SIGNS:
+        lines.append(f"markClass {fea(key_glyphs[mark])} <anchor 0 0> @mark_u{ord(mark):04X};")
+    lines += ["", "feature mark {", "  lookup stems {"]
+    for key, by_mark in sorted(anchors.items()):
+        parts = " ".join(f"<anchor {x} {y}> mark @mark_u{ord(m):04X}"
+                         for m, (x, y) in sorted(by_mark.items()))
+        lines.append(f"    pos base {fea(key_glyphs[key])} {parts};")
+    lines += ["  } stems;", "} mark;", ""]
+    return "\n".join(lines), sorted(variants)
+
+
 def build(source_path, output_path):
     digest = hashlib.sha256(source_path.read_bytes()).hexdigest()
     if digest != SOURCE_SHA256:
@@ -195,6 +294,7 @@ def build(source_path, output_path):
     metrics = {".notdef": (source_hmtx[".notdef"][0], 0)}
     cmap = {}
     used = set(glyph_order)
+    key_glyphs, key_pieces = {}, {}
     for key, (how, _meaning) in sorted(KEYS.items()):
         placed, advance = pieces_for(source_path, how)
         if placed is None:
@@ -208,6 +308,16 @@ def build(source_path, output_path):
         outline.recalcBounds(None)
         metrics[name] = (advance, getattr(outline, "xMin", 0))
         cmap[ord(key)] = name
+        key_glyphs[key] = name
+        key_pieces[key] = placed
+    features, variants = opentype_features(source_path, key_glyphs, key_pieces)
+    for variant in variants:
+        name = variant.removesuffix("deva")
+        outline = flatten(glyph_set, [(variant, 0, 0)])
+        outline.recalcBounds(None)
+        glyph_order.append(name)
+        glyphs[name] = outline
+        metrics[name] = (source_hmtx[variant][0], getattr(outline, "xMin", 0))
     for code, char in windows_1252_controls().items():
         cmap[code] = cmap[ord(char)]
 
@@ -250,6 +360,7 @@ def build(source_path, output_path):
     builder.setupPost(underlinePosition=post.underlinePosition,
                       underlineThickness=post.underlineThickness)
     builder.font["gasp"] = source["gasp"]
+    builder.addOpenTypeFeatures(features)
 
     head = builder.font["head"]
     mac_epoch = int((datetime.datetime(1970, 1, 1) - datetime.datetime(1904, 1, 1))
