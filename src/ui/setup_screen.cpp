@@ -1,8 +1,173 @@
-#include "ui/app.h"
+// The test setup form: student name, lesson and test time for one language, and the start button.
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
-// Placeholder until the setup form lands.
+#include "engine/engine.h"
+#include "ui/app.h"
+#include "ui/theme.h"
+
 namespace keyvora::ui {
-void App::setup(const QString&) {
-    clear();
+
+namespace {
+
+using theme::str;
+
+constexpr int MINUTE_CHOICES[] = {1, 2, 3, 5, 10, 15, 20, 30};
+constexpr int NAME_WIDTH_CHARS = 45;
+constexpr int CHOICE_WIDTH_CHARS = 42;
+
+QLabel* label(QWidget* parent, const QString& text, const QString& css) {
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(css);
+    return l;
 }
+
+// Width of `chars` average characters of the widget's font, as Tk sizes entries.
+int chars_wide(const QWidget* widget, int chars) {
+    return QFontMetrics(widget->font()).averageCharWidth() * chars + 12;
+}
+
+// Everything that counts as white space around a name is trimmed.
+QString trimmed_name(const QString& text) {
+    return QString::fromStdU32String(std::u32string(engine::trim(text.toStdU32String())));
+}
+
+}  // namespace
+
+void App::setup(const QString& lang) {
+    clear();
+
+    auto* region = new QFrame(main_);
+    region->setObjectName(QStringLiteral("setup"));
+    region->setStyleSheet(theme::frame_css(str(theme::WINDOW_BG)));
+    auto* rl = new QVBoxLayout(region);
+    rl->setContentsMargins(45, 35, 45, 35);
+    rl->setSpacing(0);
+    main_->layout()->addWidget(region);
+
+    rl->addWidget(
+        label(region, lang + QStringLiteral(" Typing Practice"),
+              theme::label_css(theme::TITLE_FG, theme::WINDOW_BG, theme::SCREEN_TITLE_FONT)),
+        0, Qt::AlignLeft);
+
+    // Form card: white, 2 px raised border, inner margin 30 x 25, 4 px shadow right and bottom.
+    rl->addSpacing(22);
+    auto* form_shadow = new QFrame(region);
+    form_shadow->setStyleSheet(theme::frame_css(str(theme::FORM_SHADOW)));
+    auto* fsl = new QVBoxLayout(form_shadow);
+    fsl->setContentsMargins(0, 0, 4, 4);
+    auto* form = new QFrame(form_shadow);
+    form->setStyleSheet(theme::frame_css(str(theme::WHITE), 2, QStringLiteral("raised")));
+    fsl->addWidget(form);
+    auto* grid = new QGridLayout(form);
+    grid->setContentsMargins(30 + 2, 25 + 2, 30 + 2, 25 + 2);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(18);
+    const QString label_css =
+        theme::label_css(theme::THEMED_LABEL_FG, theme::THEMED_LABEL_BG, theme::SECTION_FONT);
+
+    auto* name = new QLineEdit(form);
+    name->setObjectName(QStringLiteral("student_name"));
+    name->setFont(theme::font(theme::ENTRY_FONT));
+    name->setFixedWidth(chars_wide(name, NAME_WIDTH_CHARS));
+
+    auto* lessons = new QComboBox(form);
+    lessons->setObjectName(QStringLiteral("lesson_choice"));
+    lessons->setEditable(false);
+    lessons->setFont(theme::font(theme::ENTRY_FONT));
+    for (const std::u32string& lesson : engine::lesson_names(lang.toStdU32String())) {
+        lessons->addItem(QString::fromStdU32String(lesson));
+    }
+    lessons->setCurrentIndex(0);
+    lessons->setFixedWidth(chars_wide(lessons, CHOICE_WIDTH_CHARS));
+
+    auto* minutes = new QComboBox(form);
+    minutes->setObjectName(QStringLiteral("minutes_choice"));
+    minutes->setEditable(false);
+    minutes->setFont(theme::font(theme::ENTRY_FONT));
+    for (const int m : MINUTE_CHOICES) {
+        minutes->addItem(QString::number(m), m);
+    }
+    minutes->setCurrentIndex(0);
+    minutes->setFixedWidth(chars_wide(minutes, CHOICE_WIDTH_CHARS));
+
+    const std::pair<QString, QWidget*> rows[] = {
+        {QStringLiteral("Student Name"), name},
+        {QStringLiteral("Lesson / Layout"), lessons},
+        {QStringLiteral("Test Time"), minutes},
+    };
+    int row = 0;
+    for (const auto& [text, field] : rows) {
+        grid->addWidget(label(form, text, label_css), row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        auto* cell = new QHBoxLayout();
+        cell->setContentsMargins(25, 0, 25, 0);
+        cell->addWidget(field);
+        grid->addLayout(cell, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        ++row;
+    }
+    grid->setColumnStretch(2, 1);
+    rl->addWidget(form_shadow);
+    rl->addSpacing(22);
+
+    // Information card.
+    auto* info_shadow = new QFrame(region);
+    info_shadow->setStyleSheet(theme::frame_css(str(theme::FORM_SHADOW)));
+    auto* isl = new QVBoxLayout(info_shadow);
+    isl->setContentsMargins(0, 0, 4, 4);
+    auto* info = new QFrame(info_shadow);
+    info->setStyleSheet(theme::frame_css(str(theme::INFO_CARD_BG), 1, QStringLiteral("raised")));
+    isl->addWidget(info);
+    auto* il = new QVBoxLayout(info);
+    il->setContentsMargins(18 + 1, 14 + 1, 18 + 1, 14 + 1);
+    il->setSpacing(3);
+    il->addWidget(
+        label(info, QStringLiteral("SMART TEST MATTER"),
+              theme::label_css(theme::INFO_TITLE_FG, theme::INFO_CARD_BG, theme::INFO_TITLE_FONT)));
+    auto* info_text =
+        label(info,
+              QStringLiteral("50 words per minute  •  1 min = 50 words  •  2 min = 100 words  •  "
+                             "3 min = 150 words  •  5 min = 250 words  •  Longer tests expand "
+                             "automatically"),
+              theme::label_css(theme::WHITE, theme::INFO_CARD_BG, theme::INFO_TEXT_FONT));
+    info_text->setWordWrap(true);
+    info_text->setMaximumWidth(850);
+    il->addWidget(info_text, 0, Qt::AlignLeft);
+    rl->addWidget(info_shadow);
+    rl->addSpacing(8);
+
+    if (lang == QStringLiteral("Hindi")) {
+        rl->addWidget(
+            label(region,
+                  QStringLiteral("Hindi uses Kruti Dev 010 legacy encoding. Custom Word lessons "
+                                 "can import Hindi directly from .doc or .docx; the document "
+                                 "font is detected so Kruti Dev Hindi stays readable."),
+                  theme::label_css(theme::NOTE_FG, theme::WINDOW_BG, theme::BODY_FONT)),
+            0, Qt::AlignLeft);
+    }
+    rl->addSpacing(6 + 5);
+
+    auto* start_button = new QPushButton(QStringLiteral("▶ START PRACTICE / TEST"), region);
+    start_button->setObjectName(QStringLiteral("start_button"));
+    start_button->setStyleSheet(theme::button_css(theme::WHITE, theme::ACCENT_BLUE,
+                                                  theme::ACCENT_BLUE_PRESSED, nullptr,
+                                                  theme::START_BUTTON_FONT, 30, 13, true));
+    rl->addSpacing(20);
+    rl->addWidget(start_button, 0, Qt::AlignLeft);
+    rl->addSpacing(20);
+    rl->addStretch(1);
+
+    connect(start_button, &QPushButton::clicked, this, [this, name, lessons, minutes, lang] {
+        run_guarded([&] {
+            start(trimmed_name(name->text()), lessons->currentText(), lang,
+                  minutes->currentData().toInt());
+        });
+    });
+    name->setFocus();
+}
+
 }  // namespace keyvora::ui

@@ -117,7 +117,8 @@ inline constexpr FontSpec HINT_FONT{UI_FAMILY, 9, false};
 
 // ---- setup form, test screen, result and history ---------------------------------------------
 // Object names: setup "setup", "student_name", "lesson_choice", "minutes_choice", "start_button";
-// test screen "test_screen", "badge_<n>" (0..3), "tile_<KEY>", "refbox", "box", "progress",
+// test screen "test_screen", "badge_<n>" (0..3), "tile_<KEY>" and its "value_<KEY>", "refbox",
+// "box", "progress",
 // "remark", "test_time", "test_sound_button", "end_test"; history "history", "history_table".
 
 // Setup form.

@@ -1,0 +1,171 @@
+#include "ui/history_model.h"
+
+#include <array>
+#include <charconv>
+#include <exception>
+
+namespace keyvora::ui {
+
+namespace {
+
+constexpr int BATCH = 200;
+
+struct Column {
+    const char16_t* heading;
+    int width;
+};
+
+constexpr std::array<Column, HistoryModel::COLUMNS> COLUMN_TABLE = {{
+    {u"ID", 85},
+    {u"Student", 140},
+    {u"Lesson", 200},
+    {u"Language", 85},
+    {u"Time", 85},
+    {u"Typed", 85},
+    {u"Wrong", 85},
+    {u"KPM", 85},
+    {u"WPM", 85},
+    {u"Accuracy", 85},
+    {u"Remark", 85},
+    {u"Date", 150},
+}};
+
+QString utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QString rate_text(double value) {
+    std::array<char, 64> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    if (error != std::errc()) {
+        return QString::number(value);
+    }
+    std::string text(buffer.data(), end);
+    if (text.find_first_of(".eEn") == std::string::npos) {  // n: inf and nan
+        text += ".0";
+    }
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString HistoryModel::heading(int column) {
+    return QString::fromUtf16(COLUMN_TABLE.at(column).heading);
+}
+
+int HistoryModel::column_width(int column) {
+    return COLUMN_TABLE.at(column).width;
+}
+
+HistoryModel::HistoryModel(std::optional<storage::ResultCursor> cursor, QObject* parent)
+    : QAbstractTableModel(parent), cursor_(std::move(cursor)) {
+    fetchMore({});  // the first screenful is there before the view first asks
+}
+
+int HistoryModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int HistoryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : COLUMNS;
+}
+
+QString HistoryModel::cell_text(int row, int column) const {
+    const storage::ResultRow& r = rows_.at(row);
+    switch (column) {
+        case 0:
+            return QString::number(r.id);
+        case 1:
+            return utf8(r.student);
+        case 2:
+            return utf8(r.lesson);
+        case 3:
+            return utf8(r.language);
+        case 4:
+            return QString::number(r.minutes);
+        case 5:
+            return QString::number(r.total);
+        case 6:
+            return QString::number(r.wrong);
+        case 7:
+            return rate_text(r.kpm);
+        case 8:
+            return rate_text(r.wpm);
+        case 9:
+            return rate_text(r.accuracy);
+        case 10:
+            return utf8(r.remark);
+        case 11:
+            return utf8(r.created);
+        default:
+            return {};
+    }
+}
+
+QVariant HistoryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return cell_text(index.row(), index.column());
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return static_cast<int>(Qt::AlignCenter);
+    }
+    return {};
+}
+
+QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= COLUMNS) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return heading(section);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return static_cast<int>(Qt::AlignCenter);
+    }
+    return {};
+}
+
+Qt::ItemFlags HistoryModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool HistoryModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && cursor_.has_value();
+}
+
+void HistoryModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() || !cursor_) {
+        return;
+    }
+    std::vector<storage::ResultRow> batch;
+    batch.reserve(BATCH);
+    bool finished = false;
+    try {
+        while (static_cast<int>(batch.size()) < BATCH) {
+            std::optional<storage::ResultRow> row = cursor_->next();
+            if (!row) {
+                finished = true;
+                break;
+            }
+            batch.push_back(std::move(*row));
+        }
+    } catch (const std::exception&) {
+        finished = true;  // the rows read so far stay; nothing is reported
+    }
+    if (finished) {
+        cursor_.reset();  // releases the statement at once
+    }
+    if (batch.empty()) {
+        return;
+    }
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(batch.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(batch.begin()),
+                 std::make_move_iterator(batch.end()));
+    endInsertRows();
+}
+
+}  // namespace keyvora::ui

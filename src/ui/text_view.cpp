@@ -1,0 +1,850 @@
+#include "ui/text_view.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLine>
+#include <algorithm>
+#include <cmath>
+
+#include "engine/text.h"
+
+namespace keyvora::ui {
+
+namespace {
+
+constexpr char32_t LINE_BREAK = U'\n';
+constexpr int TAB_SPACES = 8;
+constexpr qreal NO_WRAP_WIDTH = 1.0e7;
+constexpr qreal CARET_WIDTH = 2.0;
+
+bool is_space(char32_t c) {
+    return engine::is_white_space(c);
+}
+
+// Characters that a key press may carry but that are not text (Ctrl+letter gives control codes).
+bool is_insertable(const QString& text) {
+    if (text.isEmpty()) {
+        return false;
+    }
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t') || u == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFrameStyle(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::StrongFocus);
+    look_.text = Qt::black;
+    look_.background = Qt::white;
+    look_.border = Qt::black;
+    look_.caret = Qt::black;
+    look_.correct = Qt::darkGreen;
+    look_.wrong = Qt::red;
+    look_.marker = Qt::blue;
+    look_.selection = palette().color(QPalette::Highlight);
+    look_.selection_text = palette().color(QPalette::HighlightedText);
+    relayout_all();
+}
+
+TextView::~TextView() = default;
+
+void TextView::set_look(const Look& look) {
+    look_ = look;
+    relayout_all();
+    updateGeometry();
+    viewport()->update();
+}
+
+void TextView::set_text(std::u32string text) {
+    text_ = std::move(text);
+    states_.clear();
+    marker_ = -1;
+    cursor_ = anchor_ = static_cast<int>(text_.size());
+    desired_x_ = -1;
+    relayout_all();
+    viewport()->update();
+}
+
+void TextView::set_read_only(bool read_only) {
+    read_only_ = read_only;
+    setFocusPolicy(read_only ? Qt::NoFocus : Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, !read_only);
+    viewport()->setCursor(read_only ? Qt::ArrowCursor : Qt::IBeamCursor);
+    if (read_only) {
+        anchor_ = cursor_;
+    }
+    viewport()->update();
+}
+
+void TextView::set_requested_lines(int lines) {
+    requested_lines_ = std::max(1, lines);
+    updateGeometry();
+}
+
+void TextView::set_states(std::vector<CharState> states) {
+    states_ = std::move(states);
+    viewport()->update();
+}
+
+CharState TextView::state_at(int pos) const {
+    return pos >= 0 && pos < static_cast<int>(states_.size()) ? states_[pos] : CharState::Untagged;
+}
+
+void TextView::set_marker(int pos) {
+    marker_ = pos;
+    viewport()->update();
+}
+
+void TextView::set_cursor_position(int pos) {
+    move_cursor(pos, false);
+}
+
+void TextView::select(int anchor, int cursor) {
+    const int size = static_cast<int>(text_.size());
+    anchor_ = std::clamp(anchor, 0, size);
+    cursor_ = std::clamp(cursor, 0, size);
+    desired_x_ = -1;
+    viewport()->update();
+}
+
+// --- Positions -------------------------------------------------------------------------------
+
+int TextView::utf16_offset(std::u32string_view text, int pos) {
+    int units = 0;
+    const int end = std::min<int>(pos, static_cast<int>(text.size()));
+    for (int i = 0; i < end; ++i) {
+        units += text[i] > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+
+int TextView::code_point_offset(std::u32string_view text, int unit) {
+    int units = 0;
+    int i = 0;
+    const int size = static_cast<int>(text.size());
+    while (i < size) {
+        const int width = text[i] > 0xFFFF ? 2 : 1;
+        if (units + width > unit) {
+            break;
+        }
+        units += width;
+        ++i;
+    }
+    return i;
+}
+
+std::pair<int, int> TextView::line_range(int line) const {
+    return {lines_[line].start, lines_[line].end};
+}
+
+int TextView::line_of(int pos) const {
+    const auto it = std::upper_bound(lines_.begin(), lines_.end(), pos,
+                                     [](int p, const Line& l) { return p < l.start; });
+    return std::max(0, static_cast<int>(it - lines_.begin()) - 1);
+}
+
+// --- Line breaking ---------------------------------------------------------------------------
+
+qreal TextView::wrap_width() const {
+    const qreal inner = viewport()->width() - 2.0 * (look_.border_width + look_.pad_x);
+    return std::max<qreal>(1.0, inner);
+}
+
+qreal TextView::word_width(int from, int to) const {
+    const QString word = QString::fromStdU32String(text_.substr(from, to - from));
+    const auto it = word_widths_.constFind(word);
+    if (it != word_widths_.constEnd()) {
+        return it.value();
+    }
+    const qreal width = QFontMetricsF(font()).horizontalAdvance(word);
+    word_widths_.insert(word, width);
+    return width;
+}
+
+qreal TextView::space_width(int from, int to, qreal x) const {
+    const qreal start = x;
+    for (int i = from; i < to; ++i) {
+        if (text_[i] == U'\t') {
+            x = tab_width_ * (std::floor(x / tab_width_ + 1e-6) + 1);
+        } else {
+            x += word_width(i, i + 1);
+        }
+    }
+    return x - start;
+}
+
+qreal TextView::run_width(int from, int to) const {
+    return QFontMetricsF(font()).horizontalAdvance(
+        QString::fromStdU32String(text_.substr(from, to - from)));
+}
+
+// The end of the line that starts at `start`: the next line's start, or the paragraph's end.
+// White space stays on the line it follows, even past the right edge.
+int TextView::break_one(int start) const {
+    const qreal limit = wrap_width();
+    const int size = static_cast<int>(text_.size());
+    qreal x = 0;
+    int i = start;
+    while (i < size && text_[i] != LINE_BREAK) {
+        int j = i;
+        if (is_space(text_[i])) {
+            while (j < size && text_[j] != LINE_BREAK && is_space(text_[j])) {
+                ++j;
+            }
+            x += space_width(i, j, x);
+            i = j;
+            continue;
+        }
+        while (j < size && !is_space(text_[j])) {
+            ++j;
+        }
+        const qreal w = word_width(i, j);
+        if (x + w <= limit) {
+            x += w;
+            i = j;
+            continue;
+        }
+        if (i > start) {
+            return i;
+        }
+        // A single word wider than the box: break it where it overflows.
+        int lo = i + 1;
+        int hi = j;
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (run_width(i, mid) <= limit) {
+                lo = mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return lo;
+    }
+    return i;
+}
+
+std::size_t TextView::break_lines(int start, int stop_after, const std::vector<Line>& old,
+                                  int delta, std::vector<Line>& out) {
+    const int size = static_cast<int>(text_.size());
+    int pos = start;
+    bool para_first = start == 0 || text_[start - 1] == LINE_BREAK;
+    for (;;) {
+        const int end = break_one(pos);
+        const bool para_last = end == size || text_[end] == LINE_BREAK;
+        out.push_back(Line{pos, end, para_first, para_last, 0});
+        if (end == size) {
+            return old.size();
+        }
+        const int next = para_last ? end + 1 : end;
+        para_first = para_last;
+        pos = next;
+        if (next > stop_after) {
+            const int old_start = next - delta;
+            const auto it = std::lower_bound(old.begin(), old.end(), old_start,
+                                             [](const Line& l, int p) { return l.start < p; });
+            if (it != old.end() && it->start == old_start && it->para_first == para_first) {
+                return static_cast<std::size_t>(it - old.begin());
+            }
+        }
+    }
+}
+
+void TextView::relayout_all() {
+    const QFontMetricsF metrics(font());
+    line_spacing_ = metrics.height();
+    ascent_ = metrics.ascent();
+    tab_width_ = std::max<qreal>(1.0, metrics.horizontalAdvance(QLatin1Char(' ')) * TAB_SPACES);
+    laid_out_width_ = wrap_width();
+    std::vector<Line> fresh;
+    break_lines(0, static_cast<int>(text_.size()), {}, 0, fresh);
+    lines_ = std::move(fresh);
+    layouts_.clear();
+    layouts_.resize(lines_.size());
+    place_lines(0);
+    update_scroll_range();
+}
+
+void TextView::relayout_from(int pos, int removed, int inserted) {
+    if (lines_.empty() || laid_out_width_ != wrap_width()) {
+        relayout_all();
+        return;
+    }
+    const int delta = inserted - removed;
+    // Two lines back: a shorter first word may move up onto the line before, and that line's
+    // start depends on the one before it only when a long word was broken there.
+    const int first = std::max(0, line_of(pos) - 2);
+    std::vector<Line> fresh;
+    const std::size_t reuse =
+        break_lines(lines_[first].start, pos + inserted, lines_, delta, fresh);
+    for (std::size_t i = reuse; i < lines_.size(); ++i) {
+        lines_[i].start += delta;
+        lines_[i].end += delta;
+    }
+    lines_.erase(lines_.begin() + first, lines_.begin() + static_cast<std::ptrdiff_t>(reuse));
+    lines_.insert(lines_.begin() + first, fresh.begin(), fresh.end());
+    layouts_.erase(layouts_.begin() + first, layouts_.begin() + static_cast<std::ptrdiff_t>(reuse));
+    std::vector<std::unique_ptr<QTextLayout>> empty(fresh.size());
+    layouts_.insert(layouts_.begin() + first, std::make_move_iterator(empty.begin()),
+                    std::make_move_iterator(empty.end()));
+    place_lines(static_cast<std::size_t>(first));
+    update_scroll_range();
+}
+
+qreal TextView::line_height(const Line& line) const {
+    return line_spacing_ + (line.para_first ? look_.space_above : 0) +
+           (line.para_last ? look_.space_below : 0);
+}
+
+void TextView::place_lines(std::size_t from) {
+    qreal y = from == 0 ? 0 : lines_[from - 1].y + line_height(lines_[from - 1]);
+    for (std::size_t i = from; i < lines_.size(); ++i) {
+        lines_[i].y = y;
+        y += line_height(lines_[i]);
+    }
+}
+
+qreal TextView::content_height() const {
+    const Line& last = lines_.back();
+    return last.y + line_height(last);
+}
+
+void TextView::update_scroll_range() {
+    const qreal frame = 2.0 * (look_.border_width + look_.pad_y);
+    const int max =
+        std::max(0, static_cast<int>(std::ceil(content_height() + frame)) - viewport()->height());
+    verticalScrollBar()->setRange(0, max);
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(static_cast<int>(line_spacing_));
+}
+
+QString TextView::line_string(int line) const {
+    const Line& l = lines_[line];
+    return QString::fromStdU32String(text_.substr(l.start, l.end - l.start));
+}
+
+QTextLayout& TextView::layout_for(int line) const {
+    auto& slot = layouts_[line];
+    if (!slot) {
+        slot = std::make_unique<QTextLayout>(line_string(line), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTabStopDistance(tab_width_);
+        slot->setTextOption(option);
+        slot->setCacheEnabled(true);
+        slot->beginLayout();
+        QTextLine text_line = slot->createLine();
+        text_line.setLineWidth(NO_WRAP_WIDTH);
+        text_line.setPosition(QPointF(0, 0));
+        slot->endLayout();
+    }
+    return *slot;
+}
+
+// --- Geometry --------------------------------------------------------------------------------
+
+QRectF TextView::cursor_rect(int pos) const {
+    pos = std::clamp(pos, 0, static_cast<int>(text_.size()));
+    const int index = line_of(pos);
+    const Line& l = lines_[index];
+    const std::u32string_view line_text =
+        std::u32string_view(text_).substr(l.start, l.end - l.start);
+    const int unit = utf16_offset(line_text, std::min(pos, l.end) - l.start);
+    const qreal x = layout_for(index).lineAt(0).cursorToX(unit);
+    const qreal left = look_.border_width + look_.pad_x;
+    const qreal top = look_.border_width + look_.pad_y + l.y +
+                      (l.para_first ? look_.space_above : 0) - verticalScrollBar()->value();
+    return QRectF(left + x, top, CARET_WIDTH, line_spacing_);
+}
+
+int TextView::position_at(QPointF point) const {
+    const qreal cy = point.y() + verticalScrollBar()->value() - look_.border_width - look_.pad_y;
+    const auto it = std::upper_bound(lines_.begin(), lines_.end(), cy,
+                                     [](qreal y, const Line& l) { return y < l.y; });
+    const int index = std::max(0, static_cast<int>(it - lines_.begin()) - 1);
+    const Line& l = lines_[index];
+    const qreal x = point.x() - look_.border_width - look_.pad_x;
+    const int unit = layout_for(index).lineAt(0).xToCursor(x);
+    const std::u32string_view line_text =
+        std::u32string_view(text_).substr(l.start, l.end - l.start);
+    int pos = l.start + code_point_offset(line_text, unit);
+    // On a wrapped line the last position belongs to the next line's start; stay on this one.
+    if (!l.para_last && pos >= l.end && l.end > l.start) {
+        pos = l.end - 1;
+        if (!is_space(text_[pos])) {
+            pos = l.end;
+        }
+    }
+    return pos;
+}
+
+int TextView::visible_line_count() const {
+    return std::max(1, static_cast<int>(viewport()->height() / std::max<qreal>(1, line_spacing_)));
+}
+
+void TextView::ensure_visible(int pos) {
+    const Line& l = lines_[line_of(std::clamp(pos, 0, static_cast<int>(text_.size())))];
+    const qreal inset = look_.border_width + look_.pad_y;
+    const qreal top = l.y + inset;
+    const qreal bottom = top + line_height(l);
+    QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    const int height = viewport()->height();
+    if (top - inset < value) {
+        bar->setValue(static_cast<int>(std::floor(l.y)));
+    } else if (bottom + inset > value + height) {
+        bar->setValue(static_cast<int>(std::ceil(bottom + inset - height)));
+    }
+}
+
+QSize TextView::sizeHint() const {
+    const qreal frame = 2.0 * (look_.border_width + look_.pad_y);
+    const int height = static_cast<int>(std::ceil(requested_lines_ * line_spacing_ +
+                                                  look_.space_above + look_.space_below + frame));
+    return QSize(400, height);
+}
+
+QSize TextView::minimumSizeHint() const {
+    const qreal frame = 2.0 * (look_.border_width + look_.pad_y);
+    return QSize(100, static_cast<int>(std::ceil(line_spacing_ + frame)));
+}
+
+// --- Painting --------------------------------------------------------------------------------
+
+void TextView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const QRect area = viewport()->rect();
+    painter.fillRect(area, look_.background);
+
+    const qreal scroll = verticalScrollBar()->value();
+    const qreal left = look_.border_width + look_.pad_x;
+    const qreal top = look_.border_width + look_.pad_y;
+    const qreal first_y = scroll - top;
+    auto it = std::upper_bound(lines_.begin(), lines_.end(), first_y,
+                               [](qreal y, const Line& l) { return y < l.y; });
+    int index = std::max(0, static_cast<int>(it - lines_.begin()) - 1);
+
+    QTextCharFormat correct;
+    correct.setForeground(look_.correct);
+    QTextCharFormat wrong;
+    wrong.setForeground(look_.wrong);
+    QTextCharFormat marker;
+    marker.setForeground(look_.marker);
+    marker.setFontUnderline(true);
+    QTextCharFormat selected;
+    selected.setBackground(look_.selection);
+    selected.setForeground(look_.selection_text);
+    const int sel_from = selection_start();
+    const int sel_to = selection_end();
+
+    painter.setPen(look_.text);
+    const int count = static_cast<int>(lines_.size());
+    QList<QTextLayout::FormatRange> ranges;
+    for (; index < count; ++index) {
+        const Line& l = lines_[index];
+        const qreal y = top + l.y - scroll;
+        if (y > area.height()) {
+            break;
+        }
+        ranges.clear();
+        // Colour runs in UTF-16 units of this line's string.
+        int unit = 0;
+        int run_unit = 0;
+        CharState run_state = CharState::Untagged;
+        int marker_unit = -1;
+        int sel_unit_from = -1;
+        int sel_unit_to = -1;
+        const auto flush = [&](int end_unit) {
+            if (run_state != CharState::Untagged && end_unit > run_unit) {
+                ranges.push_back({run_unit, end_unit - run_unit,
+                                  run_state == CharState::Correct ? correct : wrong});
+            }
+        };
+        for (int pos = l.start; pos < l.end; ++pos) {
+            const CharState state = state_at(pos);
+            if (state != run_state) {
+                flush(unit);
+                run_state = state;
+                run_unit = unit;
+            }
+            if (pos == marker_) {
+                marker_unit = unit;
+            }
+            if (pos == sel_from) {
+                sel_unit_from = unit;
+            }
+            if (pos == sel_to) {
+                sel_unit_to = unit;
+            }
+            unit += text_[pos] > 0xFFFF ? 2 : 1;
+        }
+        flush(unit);
+        if (marker_unit >= 0) {
+            const int width = text_[marker_] > 0xFFFF ? 2 : 1;
+            ranges.push_back({marker_unit, width, marker});
+        }
+        if (sel_from < sel_to && sel_from < l.end && sel_to > l.start) {
+            const int from = sel_unit_from < 0 ? 0 : sel_unit_from;
+            const int to = sel_unit_to < 0 ? unit : sel_unit_to;
+            if (to > from) {
+                ranges.push_back({from, to - from, selected});
+            }
+        }
+        const qreal text_y = y + (l.para_first ? look_.space_above : 0);
+        layout_for(index).draw(&painter, QPointF(left, text_y), ranges);
+    }
+
+    if (!read_only_ && hasFocus()) {
+        const QRectF caret = cursor_rect(cursor_);
+        const qreal right_limit = area.width() - look_.border_width - CARET_WIDTH;
+        painter.fillRect(
+            QRectF(std::min(caret.x(), right_limit), caret.y(), caret.width(), caret.height()),
+            look_.caret);
+    }
+
+    if (look_.border_width > 0) {
+        const qreal half = look_.border_width / 2.0;
+        QPen pen(look_.border);
+        pen.setWidthF(look_.border_width);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(area).adjusted(half, half, -half, -half));
+    }
+}
+
+void TextView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (laid_out_width_ != wrap_width()) {
+        relayout_all();
+    } else {
+        update_scroll_range();
+    }
+}
+
+void TextView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        word_widths_.clear();
+        relayout_all();
+        updateGeometry();
+    }
+}
+
+void TextView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+// --- Editing ---------------------------------------------------------------------------------
+
+void TextView::replace(int from, int to, std::u32string_view with) {
+    text_.replace(from, to - from, with);
+    if (static_cast<int>(states_.size()) > from) {
+        const int stop = std::min(to, static_cast<int>(states_.size()));
+        states_.erase(states_.begin() + from, states_.begin() + stop);
+        states_.insert(states_.begin() + from, with.size(), CharState::Untagged);
+    }
+    relayout_from(from, to - from, static_cast<int>(with.size()));
+    cursor_ = anchor_ = from + static_cast<int>(with.size());
+    desired_x_ = -1;
+    ensure_visible(cursor_);
+    viewport()->update();
+    Q_EMIT text_edited();
+}
+
+void TextView::insert_text(std::u32string_view with) {
+    replace(selection_start(), selection_end(), with);
+}
+
+void TextView::move_cursor(int pos, bool keep_anchor) {
+    cursor_ = std::clamp(pos, 0, static_cast<int>(text_.size()));
+    if (!keep_anchor) {
+        anchor_ = cursor_;
+    }
+    ensure_visible(cursor_);
+    viewport()->update();
+}
+
+int TextView::word_start_before(int pos) const {
+    while (pos > 0 && is_space(text_[pos - 1])) {
+        --pos;
+    }
+    while (pos > 0 && !is_space(text_[pos - 1])) {
+        --pos;
+    }
+    return pos;
+}
+
+int TextView::word_end_after(int pos) const {
+    const int size = static_cast<int>(text_.size());
+    while (pos < size && is_space(text_[pos])) {
+        ++pos;
+    }
+    while (pos < size && !is_space(text_[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
+int TextView::vertical_move(int pos, int lines) const {
+    const int index = line_of(pos);
+    const int target = std::clamp(index + lines, 0, static_cast<int>(lines_.size()) - 1);
+    if (target == index) {
+        return lines < 0 ? 0 : static_cast<int>(text_.size());
+    }
+    const qreal x = desired_x_ >= 0 ? desired_x_ : cursor_rect(pos).x();
+    const Line& l = lines_[target];
+    const QPointF point(x, cursor_rect(l.start).center().y());
+    return position_at(point);
+}
+
+bool TextView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && !read_only_) {
+        // Editing keys belong to the box, not to window shortcuts.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (is_insertable(key->text()) || key->key() == Qt::Key_Backspace ||
+            key->key() == Qt::Key_Delete || key->key() == Qt::Key_Home ||
+            key->key() == Qt::Key_End || key->key() == Qt::Key_Left ||
+            key->key() == Qt::Key_Right || key->matches(QKeySequence::Paste) ||
+            key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+            key->matches(QKeySequence::SelectAll)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool TextView::focusNextPrevChild(bool next) {
+    // Tab is a character in an editable box.
+    return read_only_ ? QAbstractScrollArea::focusNextPrevChild(next) : false;
+}
+
+void TextView::keyPressEvent(QKeyEvent* event) {
+    if (read_only_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // The box takes only what the student types: nothing goes in or out through the clipboard.
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Copy) ||
+        event->matches(QKeySequence::Cut) ||
+        (event->key() == Qt::Key_Insert &&
+         (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))) {
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        select(0, static_cast<int>(text_.size()));
+        return;
+    }
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const int size = static_cast<int>(text_.size());
+    const qreal keep_x = desired_x_;
+    switch (event->key()) {
+        case Qt::Key_Backspace:
+            if (selection_start() != selection_end()) {
+                insert_text({});
+            } else if (cursor_ > 0) {
+                replace(ctrl ? word_start_before(cursor_) : cursor_ - 1, cursor_, {});
+            }
+            return;
+        case Qt::Key_Delete:
+            if (selection_start() != selection_end()) {
+                insert_text({});
+            } else if (cursor_ < size) {
+                replace(cursor_, ctrl ? word_end_after(cursor_) : cursor_ + 1, {});
+            }
+            return;
+        case Qt::Key_Left:
+            if (!shift && selection_start() != selection_end()) {
+                move_cursor(selection_start(), false);
+            } else {
+                move_cursor(ctrl ? word_start_before(cursor_) : cursor_ - 1, shift);
+            }
+            desired_x_ = -1;
+            return;
+        case Qt::Key_Right:
+            if (!shift && selection_start() != selection_end()) {
+                move_cursor(selection_end(), false);
+            } else {
+                move_cursor(ctrl ? word_end_after(cursor_) : cursor_ + 1, shift);
+            }
+            desired_x_ = -1;
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            const qreal x = keep_x >= 0 ? keep_x : cursor_rect(cursor_).x();
+            desired_x_ = x;
+            const int page = visible_line_count();
+            const int step = event->key() == Qt::Key_Up       ? -1
+                             : event->key() == Qt::Key_Down   ? 1
+                             : event->key() == Qt::Key_PageUp ? -page
+                                                              : page;
+            move_cursor(vertical_move(cursor_, step), shift);
+            desired_x_ = x;
+            return;
+        }
+        case Qt::Key_Home:
+            move_cursor(ctrl ? 0 : lines_[line_of(cursor_)].start, shift);
+            desired_x_ = -1;
+            return;
+        case Qt::Key_End: {
+            const Line& l = lines_[line_of(cursor_)];
+            int end = l.end;
+            // The end of a wrapped line is the place before its trailing space.
+            if (!l.para_last && end > l.start && is_space(text_[end - 1])) {
+                end -= 1;
+            }
+            move_cursor(ctrl ? size : end, shift);
+            desired_x_ = -1;
+            return;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            insert_text(U"\n");
+            return;
+        case Qt::Key_Tab:
+            insert_text(U"\t");
+            return;
+        default:
+            break;
+    }
+    const QString text = event->text();
+    // Ctrl with a letter is a command, not text (AltGr, which some systems report as Ctrl+Alt,
+    // still types).
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool command =
+        mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!command && is_insertable(text)) {
+        insert_text(text.toStdU32String());
+        return;
+    }
+    event->ignore();
+}
+
+void TextView::keyReleaseEvent(QKeyEvent* event) {
+    if (read_only_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT key_released();
+}
+
+void TextView::mousePressEvent(QMouseEvent* event) {
+    if (read_only_ || event->button() != Qt::LeftButton) {
+        // No selection in a read-only box, and no middle-click paste anywhere.
+        event->accept();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const int pos = position_at(event->position());
+    move_cursor(pos, event->modifiers() & Qt::ShiftModifier);
+    desired_x_ = -1;
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event) {
+    if (read_only_ || !(event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    move_cursor(position_at(event->position()), true);
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (read_only_ || event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const int pos = position_at(event->position());
+    const int size = static_cast<int>(text_.size());
+    int from = pos;
+    int to = pos;
+    while (from > 0 && !is_space(text_[from - 1])) {
+        --from;
+    }
+    while (to < size && !is_space(text_[to])) {
+        ++to;
+    }
+    select(from, to);
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent* event) {
+    // No context menu: it would offer copy and paste.
+    event->accept();
+}
+
+void TextView::inputMethodEvent(QInputMethodEvent* event) {
+    if (read_only_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QString commit = event->commitString();
+    if (event->replacementLength() > 0 && selection_start() == selection_end()) {
+        // A replacement counts UTF-16 units relative to the cursor, within the current line.
+        const Line& l = lines_[line_of(cursor_)];
+        const std::u32string_view line_text =
+            std::u32string_view(text_).substr(l.start, l.end - l.start);
+        const int cursor_unit = utf16_offset(line_text, cursor_ - l.start);
+        const int from_unit = std::max(0, cursor_unit + event->replacementStart());
+        const int to_unit = from_unit + event->replacementLength();
+        const int from = l.start + code_point_offset(line_text, from_unit);
+        const int to = l.start + code_point_offset(line_text, to_unit);
+        replace(from, to, commit.toStdU32String());
+        return;
+    }
+    if (!commit.isEmpty()) {
+        insert_text(commit.toStdU32String());
+    }
+}
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImEnabled:
+            return !read_only_;
+        case Qt::ImCursorRectangle:
+            return cursor_rect(cursor_).toRect();
+        case Qt::ImFont:
+            return font();
+        case Qt::ImHints:
+            return static_cast<int>(Qt::ImhMultiLine | Qt::ImhNoPredictiveText);
+        case Qt::ImSurroundingText:
+            return line_string(line_of(cursor_));
+        case Qt::ImCursorPosition:
+        case Qt::ImAnchorPosition: {
+            const Line& l = lines_[line_of(cursor_)];
+            const int pos = query == Qt::ImCursorPosition ? cursor_ : anchor_;
+            const int clamped = std::clamp(pos, l.start, l.end);
+            return utf16_offset(std::u32string_view(text_).substr(l.start), clamped - l.start);
+        }
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+}  // namespace keyvora::ui

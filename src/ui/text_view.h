@@ -1,0 +1,187 @@
+#pragma once
+// The text box of the test screen: reference text and typing box on one widget of our own.
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QHash>
+#include <QRectF>
+#include <QString>
+#include <QTextLayout>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace keyvora::ui {
+
+/// How one typed position is coloured.
+enum class CharState : std::uint8_t { Untagged, Correct, Wrong };
+
+/// A scrolling text box that holds its text as code points, with a colour state per position and
+/// an optional underlined "current" marker. It keeps its own table of wrapped lines (breaks only
+/// at white space, unless a single word is wider than the box), re-breaks only from the first
+/// changed line after an edit, and lays out and paints only the lines in view. Colours are
+/// applied at paint time, so a line is always shaped as one run whatever its colours.
+///
+/// Read-only, it offers no selection, copy or drag. Editable, it behaves as a plain text box
+/// (typing, Enter and Tab as characters, deletion by character and by word, cursor movement and
+/// selection by keys and mouse, input-method commits) but refuses paste, drop, cut and copy.
+/// Every key release, also of modifiers and auto-repeated keys, emits key_released().
+///
+/// Positions are code-point offsets from the start of the text.
+class TextView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    /// Colours, border and spacing of the box.
+    struct Look {
+        QColor text;
+        QColor background;
+        QColor border;
+        QColor caret;
+        QColor correct;
+        QColor wrong;
+        QColor marker;
+        QColor selection;
+        QColor selection_text;
+        int border_width = 1;
+        int pad_x = 0;        ///< inner margin left and right
+        int pad_y = 0;        ///< inner margin top and bottom
+        int space_above = 0;  ///< extra space above each paragraph
+        int space_below = 0;  ///< extra space below each paragraph
+    };
+
+    explicit TextView(QWidget* parent = nullptr);
+    ~TextView() override;
+
+    void set_look(const Look& look);
+    const Look& look() const { return look_; }
+
+    /// Replaces the whole text; states, marker and selection are reset, the cursor goes to the
+    /// end.
+    void set_text(std::u32string text);
+    void set_text(const QString& text) { set_text(text.toStdU32String()); }
+    const std::u32string& text() const { return text_; }
+    QString plain_text() const { return QString::fromStdU32String(text_); }
+
+    void set_read_only(bool read_only);
+    bool is_read_only() const { return read_only_; }
+
+    /// Height the box asks for, in lines of its font.
+    void set_requested_lines(int lines);
+
+    /// One state per position from 0; positions beyond `states` are untagged. Repaints only.
+    void set_states(std::vector<CharState> states);
+    CharState state_at(int pos) const;
+    /// The underlined "current" position, or -1 for none. Repaints only.
+    void set_marker(int pos);
+    int marker() const { return marker_; }
+
+    int cursor_position() const { return cursor_; }
+    void set_cursor_position(int pos);
+    /// Start and end of the selection (equal when nothing is selected).
+    int selection_start() const { return std::min(anchor_, cursor_); }
+    int selection_end() const { return std::max(anchor_, cursor_); }
+    void select(int anchor, int cursor);
+
+    /// Scrolls so that the line holding `pos` is in view.
+    void ensure_visible(int pos);
+    /// The insertion mark's rectangle at `pos`, in viewport coordinates.
+    QRectF cursor_rect(int pos) const;
+    /// The position nearest to a viewport point.
+    int position_at(QPointF point) const;
+
+    /// Wrapped lines as [start, end) code-point ranges, end excluding a paragraph's line break.
+    int line_count() const { return static_cast<int>(lines_.size()); }
+    std::pair<int, int> line_range(int line) const;
+    int line_of(int pos) const;
+
+    /// UTF-16 offset of code-point offset `pos` within `text`.
+    static int utf16_offset(std::u32string_view text, int pos);
+    /// Code-point offset of UTF-16 offset `unit` within `text` (inside a pair: the pair's start).
+    static int code_point_offset(std::u32string_view text, int unit);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    /// A key was released while the box had the focus.
+    void key_released();
+    /// The text was changed by the user.
+    void text_edited();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct Line {
+        int start = 0;
+        int end = 0;  // exclusive; a paragraph's line break is not part of the line
+        bool para_first = false;
+        bool para_last = false;
+        qreal y = 0;  // top of the line's box, space above included
+    };
+
+    void relayout_all();
+    /// Re-breaks after the text from `pos` changed: `removed` code points gave way to `inserted`.
+    void relayout_from(int pos, int removed, int inserted);
+    /// Breaks lines from `start` (a line start) and appends them to `out`, stopping after the
+    /// first line that ends past `stop_after` and starts a line present in `old` (shifted by
+    /// `delta`), or at the end of the text. Returns the index in `old` where reuse begins, or
+    /// old.size().
+    std::size_t break_lines(int start, int stop_after, const std::vector<Line>& old, int delta,
+                            std::vector<Line>& out);
+    int break_one(int start) const;
+    qreal run_width(int from, int to) const;
+    qreal word_width(int from, int to) const;
+    qreal space_width(int from, int to, qreal x) const;
+    void place_lines(std::size_t from);
+    void update_scroll_range();
+    qreal line_height(const Line& line) const;
+    qreal content_height() const;
+    qreal wrap_width() const;
+    QTextLayout& layout_for(int line) const;
+    QString line_string(int line) const;
+
+    void replace(int from, int to, std::u32string_view with);
+    void insert_text(std::u32string_view with);
+    void move_cursor(int pos, bool keep_anchor);
+    int word_start_before(int pos) const;
+    int word_end_after(int pos) const;
+    int vertical_move(int pos, int lines) const;
+    int visible_line_count() const;
+
+    std::u32string text_;
+    std::vector<CharState> states_;
+    std::vector<Line> lines_;
+    mutable std::vector<std::unique_ptr<QTextLayout>> layouts_;  // parallel to lines_, lazy
+    mutable QHash<QString, qreal> word_widths_;  // per font, cleared when it changes
+    Look look_;
+    bool read_only_ = false;
+    int requested_lines_ = 6;
+    int marker_ = -1;
+    int cursor_ = 0;
+    int anchor_ = 0;
+    qreal desired_x_ = -1;  // column kept by Up / Down
+    qreal line_spacing_ = 0;
+    qreal ascent_ = 0;
+    qreal tab_width_ = 0;
+    qreal laid_out_width_ = -1;
+};
+
+}  // namespace keyvora::ui
