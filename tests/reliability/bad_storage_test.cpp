@@ -1,0 +1,335 @@
+// Bad input and hostile conditions for the data folder, the results database and the profile:
+// each case checks the message the user gets and that nothing stored is lost or changed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "records.h"
+#include "storage/atomic_file.h"
+#include "storage/paths.h"
+#include "storage/profile.h"
+#include "storage/results_store.h"
+#include "storage/storage.h"
+#include "temp_folder.h"
+
+namespace storage = keyvora::storage;
+using namespace keyvora::reliability;
+using namespace std::chrono_literals;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+
+namespace {
+
+void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string bytes_of(const std::filesystem::path& file) {
+    return storage::read_whole_file(file);
+}
+
+std::filesystem::path filled_database(const std::filesystem::path& folder, int rows) {
+    const auto db = storage::db_path(folder);
+    auto store = storage::ResultsStore::open(db);
+    for (int i = 1; i <= rows; ++i) {
+        store.insert(record_for(i));
+    }
+    return db;
+}
+
+std::vector<long long> stored_numbers(storage::ResultsStore& store) {
+    std::vector<long long> numbers;
+    for (const auto& row : store.list()) {
+        numbers.push_back(record_number(row.student));
+    }
+    return numbers;
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+// A file in the database's place that SQLite cannot use: open fails naming the file, and the
+// file is left byte for byte as it was.
+TEST(BadResultsDatabase, GarbageAndTruncatedFilesFailWithAMessageAndStayUntouched) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& db)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes",
+         [](const std::filesystem::path& db) {
+             std::mt19937 random(7);
+             std::string bytes(8192, '\0');
+             for (auto& b : bytes) {
+                 b = static_cast<char>(random());
+             }
+             write_bytes(db, bytes);
+         }},
+        {"text file", [](const std::filesystem::path& db) { write_bytes(db, "name,score\n"); }},
+        {"header only",
+         [](const std::filesystem::path& db) {
+             write_bytes(db, std::string("SQLite format 3\0", 16) + std::string(84, '\xff'));
+         }},
+        {"truncated to half",
+         [](const std::filesystem::path& db) {
+             filled_database(db.parent_path(), 300);
+             std::filesystem::resize_file(db, std::filesystem::file_size(db) / 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto db = storage::db_path(folder.path());
+        c.spoil(db);
+        const std::string before = bytes_of(db);
+        try {
+            auto store = storage::ResultsStore::open(db);
+            // Some damage only shows when the pages are read; it must surface as a failure
+            // there, never as a short list presented as complete.
+            store.list();
+            store.insert(record_for(1));
+            ADD_FAILURE() << "a damaged database was used as if it were whole";
+        } catch (const storage::StorageError& error) {
+            EXPECT_THAT(error.what(), AnyOf(HasSubstr("not a database"), HasSubstr("malformed")));
+        }
+        EXPECT_EQ(bytes_of(db), before);
+    }
+}
+
+// Root ignores permission bits, so "cannot write" is made with a folder where SQLite's journal
+// must go: every write fails with a message, and no stored row is lost.
+TEST(BadResultsDatabase, WriteThatCannotHappenFailsAndKeepsTheRows) {
+    TempFolder folder;
+    const auto db = filled_database(folder.path(), 5);
+    auto store = storage::ResultsStore::open(db);
+    const auto journal = std::filesystem::path(db.string() + "-journal");
+    std::filesystem::create_directory(journal);
+
+    try {
+        store.insert(record_for(6));
+        FAIL() << "insert reported success without a journal";
+    } catch (const storage::StorageError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("Cannot save the result: "));
+    }
+    EXPECT_THROW(store.delete_all(), storage::StorageError);
+
+    std::filesystem::remove(journal);
+    EXPECT_EQ(stored_numbers(store), (std::vector<long long>{5, 4, 3, 2, 1}));
+    store.insert(record_for(6));
+    EXPECT_EQ(store.count(), 6);
+}
+
+// A read-only and a full file system, made real for root too with a small tmpfs in a mount
+// namespace of this test process alone. Skipped where the system allows no mounts.
+TEST(BadResultsDatabase, ReadOnlyAndFullFileSystemFailClearlyAndKeepTheRows) {
+    TempFolder folder;
+    const auto mount_point = folder.path() / "volume";
+    std::filesystem::create_directory(mount_point);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("keyvora-test", mount_point.c_str(), "tmpfs", 0, "size=512k") != 0) {
+        GTEST_SKIP() << "no private mounts here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mount_point};
+
+    const auto db = filled_database(mount_point, 5);
+    {
+        // Full: fill the volume with another file, then try to store a result.
+        std::ofstream filler(mount_point / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+    {
+        auto store = storage::ResultsStore::open(db);
+        auto big = record_for(6);
+        big.student += std::string(64 * 1024, 'x');
+        try {
+            store.insert(big);
+            FAIL() << "insert reported success on a full volume";
+        } catch (const storage::StorageError& error) {
+            EXPECT_THAT(error.what(), HasSubstr("Cannot save the result: "));
+        }
+        EXPECT_EQ(stored_numbers(store), (std::vector<long long>{5, 4, 3, 2, 1}));
+    }
+    std::filesystem::remove(mount_point / "filler");
+
+    // Read-only: the rows still list, writes fail with a message.
+    ASSERT_EQ(::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    const std::string before = bytes_of(db);
+    try {
+        auto store = storage::ResultsStore::open(db);
+        EXPECT_EQ(stored_numbers(store), (std::vector<long long>{5, 4, 3, 2, 1}));
+        store.insert(record_for(6));
+        FAIL() << "insert reported success on a read-only volume";
+    } catch (const storage::StorageError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("readonly"));
+    }
+    EXPECT_EQ(bytes_of(db), before);
+    EXPECT_THROW(storage::save_profile_name(mount_point / "profile.json", "Asha"),
+                 storage::StorageError);
+}
+
+// Another program holds the database. A short hold is waited out; a long one fails with a
+// message after the busy timeout, and the rows stay.
+TEST(BadResultsDatabase, LockedByAnotherProcessWaitsThenFailsClearly) {
+    TempFolder folder;
+    const auto db = filled_database(folder.path(), 3);
+    auto store = storage::ResultsStore::open(db);
+    {
+        ChildProcess holder(helper_path(), {"lock", db.string(), "1000"});
+        ASSERT_EQ(holder.read_line(30s), "locked");
+        store.insert(record_for(4));  // waits for the holder, then succeeds
+        EXPECT_EQ(holder.wait(), 0);
+    }
+    {
+        ChildProcess holder(helper_path(), {"lock", db.string(), "15000"});
+        ASSERT_EQ(holder.read_line(30s), "locked");
+        try {
+            store.insert(record_for(5));
+            FAIL() << "insert succeeded while another process held the database";
+        } catch (const storage::StorageError& error) {
+            EXPECT_THAT(error.what(),
+                        AllOf(HasSubstr("Cannot save the result"), HasSubstr("locked")));
+        }
+    }  // the holder is killed here; its lock goes with it
+    EXPECT_EQ(stored_numbers(store), (std::vector<long long>{4, 3, 2, 1}));
+    store.insert(record_for(5));
+    EXPECT_EQ(store.count(), 5);
+}
+
+TEST(BadDataFolder, FolderThatCannotBeCreatedFailsNamingIt) {
+    TempFolder folder;
+    const auto file = folder.path() / "plain-file";
+    write_bytes(file, "keep me");
+    struct Case {
+        const char* name;
+        std::filesystem::path appdata;
+    };
+    // The data folder would lie under a regular file, or be one.
+    const std::vector<Case> cases = {
+        {"under a file", file},
+        {"under a file, deeper", file / "more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv appdata("APPDATA", c.appdata.string());
+        try {
+            storage::make_data_dir();
+            FAIL() << "a data folder was reported made";
+        } catch (const storage::StorageError& error) {
+            EXPECT_THAT(error.what(), AllOf(HasSubstr("Cannot create the data folder"),
+                                            HasSubstr("OMBRIQ Keyvora")));
+        }
+    }
+    const auto taken = folder.path() / "taken";
+    std::filesystem::create_directory(taken);
+    write_bytes(taken / "OMBRIQ Keyvora", "a file, not a folder");
+    {
+        ScopedEnv appdata("APPDATA", taken.string());
+        EXPECT_THROW(storage::make_data_dir(), storage::StorageError);
+    }
+    EXPECT_EQ(bytes_of(file), "keep me");
+    EXPECT_EQ(bytes_of(taken / "OMBRIQ Keyvora"), "a file, not a folder");
+}
+
+// A profile that cannot be written leaves the old name readable, for root too.
+TEST(BadProfile, SaveThatCannotHappenKeepsTheOldName) {
+    TempFolder folder;
+    const auto file = folder.path() / "profile.json";
+    storage::save_profile_name(file, "Asha");
+    struct Case {
+        const char* name;
+        std::filesystem::path target;
+    };
+    const std::vector<Case> cases = {
+        {"path under a regular file", file / "profile.json"},
+        {"folder that does not exist", folder.path() / "gone" / "profile.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(storage::save_profile_name(c.target, "Ravi"), storage::StorageError);
+    }
+    EXPECT_THROW(storage::write_file_atomically(file, "{\"name\": \"Ravi\"}",
+                                                [] { throw storage::StorageError("disk full"); }),
+                 storage::StorageError);
+    EXPECT_EQ(storage::load_profile_name(file), "Asha");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "a temporary file was left behind";
+}
+
+// Names the keyboard can produce, stored and listed exactly, and kept as the profile name.
+TEST(UnusualNames, LongDevanagariAndEmojiNamesRoundTrip) {
+    std::string ten_thousand;
+    for (int i = 0; i < 10000; ++i) {
+        ten_thousand += static_cast<char>('a' + i % 26);
+    }
+    std::string devanagari_long;
+    for (int i = 0; i < 10000; ++i) {
+        devanagari_long += "क";
+    }
+    const std::vector<std::string> names = {
+        ten_thousand,
+        devanagari_long,
+        "प्रिया शर्मा",
+        "Asha 😀👩🏽‍🎓 🇮🇳",
+        "क़िताब कि\u093c",  // a nukta both precomposed and as a combining mark
+        "O'Brien\"; DROP TABLE results; --",
+    };
+    TempFolder folder;
+    auto store = storage::ResultsStore::open(storage::db_path(folder.path()));
+    const auto profile = storage::profile_path(folder.path());
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.substr(0, 30));
+        auto record = record_for(1);
+        record.student = name;
+        store.insert(record);
+        EXPECT_EQ(store.list().front().student, name);
+        EXPECT_EQ(storage::save_profile_name(profile, name), name);
+        EXPECT_EQ(storage::load_profile_name(profile), name);
+    }
+    EXPECT_EQ(store.count(), static_cast<std::int64_t>(names.size()));
+}
