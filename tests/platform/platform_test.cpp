@@ -1,0 +1,64 @@
+// The platform layer as far as it runs on this system.
+#include <QDesktopServices>
+#include <QObject>
+#include <QTest>
+#include <QUrl>
+#include <vector>
+
+#include "platform/system_web_opener.h"
+
+using keyvora::platform::is_https_address;
+using keyvora::platform::SystemWebOpener;
+
+// Stands in for the browser: QDesktopServices hands https addresses to it.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void https_addresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("maker's site") << QStringLiteral("https://www.ombriq.example") << true;
+        QTest::newRow("with a path")
+            << QStringLiteral("https://www.ombriq.example/help?x=1") << true;
+        QTest::newRow("plain http") << QStringLiteral("http://www.ombriq.example") << false;
+        QTest::newRow("no scheme") << QStringLiteral("www.ombriq.example") << false;
+        QTest::newRow("local file") << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("no host") << QStringLiteral("https://") << false;
+        QTest::newRow("user info") << QStringLiteral("https://evil@www.ombriq.example") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void https_addresses() {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        QCOMPARE(is_https_address(address), accepted);
+    }
+
+    void opener_hands_only_https_to_the_browser() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        SystemWebOpener opener;
+        opener.open(QStringLiteral("http://www.ombriq.example"));
+        opener.open(QStringLiteral("file:///tmp"));
+        opener.open(QStringLiteral("https://www.ombriq.example"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.urls.size(), std::size_t{1});
+        QCOMPARE(catcher.urls[0], QUrl(QStringLiteral("https://www.ombriq.example")));
+    }
+};
+
+QTEST_MAIN(PlatformTest)
+#include "platform_test.moc"
