@@ -1,2 +1,26 @@
-// Placeholder until the readers land.
-namespace keyvora::lesson_import {}
+#include "lesson_import/lesson_import.h"
+
+#include <string>
+
+namespace keyvora::lesson_import {
+
+Lesson _read_custom_lesson(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (extension == ".txt") {
+        return _read_text_lesson(path);
+    }
+    if (extension == ".docx") {
+        return _read_docx_lesson(path);
+    }
+    if (extension == ".doc") {
+        return _read_doc_lesson(path);
+    }
+    throw ImportError("Only .txt, .doc and .docx files are supported.");
+}
+
+}  // namespace keyvora::lesson_import

@@ -1,0 +1,28 @@
+#include "lesson_import/doc_reader.h"
+
+#include "lesson_import/docx_reader.h"
+#include "lesson_import/office_converter.h"
+
+#ifdef _WIN32
+#include "lesson_import/doc_reader_word.h"
+#endif
+
+namespace keyvora::lesson_import {
+
+Lesson _read_doc_lesson(const std::filesystem::path& path) {
+#ifdef _WIN32
+    if (std::optional<Lesson> lesson = read_doc_with_word(path)) {
+        return *std::move(lesson);
+    }
+#endif
+#if defined(KEYVORA_WITH_DOCX) && !defined(_WIN32)
+    if (const auto program = find_office_program()) {
+        const ConvertedDocument converted =
+            convert_doc_with_office(path, *program, office_timeout());
+        return read_converted_doc(converted.docx());
+    }
+#endif
+    throw ImportError(std::string(LEGACY_DOC_UNAVAILABLE));
+}
+
+}  // namespace keyvora::lesson_import

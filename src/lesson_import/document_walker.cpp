@@ -1,0 +1,495 @@
+#include "lesson_import/document_walker.h"
+
+#include <cstdint>
+#include <unordered_set>
+
+#include "engine/text.h"
+#include "lesson_import/lesson.h"
+#include "lesson_import/xml_scanner.h"
+
+namespace keyvora::lesson_import {
+
+namespace {
+
+// WordprocessingML comes in two namespaces, transitional and strict; documents bind them to any
+// prefix, so elements are told apart by namespace, never by "w:".
+constexpr int NS_W = 0;
+constexpr int NS_W_STRICT = 1;
+constexpr int NS_MC = 2;
+
+std::vector<std::string_view> known_uris() {
+    return {"http://schemas.openxmlformats.org/wordprocessingml/2006/main",
+            "http://purl.oclc.org/ooxml/wordprocessingml/main",
+            "http://schemas.openxmlformats.org/markup-compatibility/2006"};
+}
+
+enum class Tag : std::uint8_t {
+    other,
+    document,
+    body,
+    p,
+    r,
+    t,
+    tab,
+    br,
+    cr,
+    hyperlink,
+    r_pr,
+    p_pr,
+    r_fonts,
+    r_style,
+    p_style,
+    txbx_content,
+    fallback,
+    styles,
+    style,
+    based_on,
+    doc_defaults,
+    r_pr_default,
+};
+
+Tag tag_of(const XmlScanner& xml) {
+    const int ns = xml.element_namespace();
+    const std::string_view n = xml.local_name();
+    if (ns == NS_MC) {
+        return n == "Fallback" ? Tag::fallback : Tag::other;
+    }
+    if (ns != NS_W && ns != NS_W_STRICT) {
+        return Tag::other;
+    }
+    switch (n.size()) {
+        case 1:
+            return n[0] == 'p' ? Tag::p : n[0] == 'r' ? Tag::r : n[0] == 't' ? Tag::t : Tag::other;
+        case 2:
+            return n == "br" ? Tag::br : n == "cr" ? Tag::cr : Tag::other;
+        case 3:
+            return n == "tab"   ? Tag::tab
+                   : n == "rPr" ? Tag::r_pr
+                   : n == "pPr" ? Tag::p_pr
+                                : Tag::other;
+        case 4:
+            return n == "body" ? Tag::body : Tag::other;
+        case 5:
+            return n == "style" ? Tag::style : Tag::other;
+        case 6:
+            return n == "rFonts"   ? Tag::r_fonts
+                   : n == "rStyle" ? Tag::r_style
+                   : n == "pStyle" ? Tag::p_style
+                   : n == "styles" ? Tag::styles
+                                   : Tag::other;
+        case 7:
+            return n == "basedOn" ? Tag::based_on : Tag::other;
+        case 8:
+            return n == "document" ? Tag::document : Tag::other;
+        case 9:
+            return n == "hyperlink" ? Tag::hyperlink : Tag::other;
+        case 10:
+            return n == "rPrDefault" ? Tag::r_pr_default : Tag::other;
+        case 11:
+            return n == "txbxContent"   ? Tag::txbx_content
+                   : n == "docDefaults" ? Tag::doc_defaults
+                                        : Tag::other;
+        default:
+            return Tag::other;
+    }
+}
+
+// The namespace of the document's attributes follows its elements' (w:ascii or the strict
+// equivalent).
+int word_namespace(const XmlScanner& xml) {
+    return xml.element_namespace() == NS_W_STRICT ? NS_W_STRICT : NS_W;
+}
+
+// Trims with the engine's white space; most names need no decoding at all.
+std::string trimmed(std::string_view name) {
+    if (name.empty()) {
+        return {};
+    }
+    const auto first = static_cast<unsigned char>(name.front());
+    const auto last = static_cast<unsigned char>(name.back());
+    if (first > 0x20 && first < 0x80 && last > 0x20 && last < 0x80) {
+        return std::string(name);
+    }
+    const std::u32string decoded = engine::decode_utf8(name);
+    return engine::encode_utf8(engine::trim(decoded));
+}
+
+// LibreOffice may write a font list ("Times;Times New Roman"); Word shows the first name.
+std::string first_of_list(std::string_view names) {
+    const auto semicolon = names.find(';');
+    return trimmed(names.substr(0, semicolon));
+}
+
+// Roles of open elements: what the walk does with an element depends on where it sits.
+enum class Role : std::uint8_t {
+    ignored,     // neither it nor anything inside it matters
+    root,        // the document element
+    body,        // the body, and for .doc rules any block container in it (table, cell...)
+    skipped,     // a text box or a compatibility fallback: its paragraphs are not the main text
+    paragraph,   // a paragraph the walk takes
+    inline_box,  // a hyperlink, and for .doc rules any other container inside a paragraph
+    p_pr,        // a taken paragraph's properties
+    mark_r_pr,   // the properties of its paragraph mark (.doc rules)
+    run,         // a direct run, whose own font counts for .docx rules
+    linked_run,  // a run inside a hyperlink
+    r_pr,        // a direct run's properties
+    text,        // a w:t of a taken run
+};
+
+class Walker {
+public:
+    Walker(std::string_view xml, ParagraphRules rules, const StyleFonts& styles)
+        : xml_(xml, known_uris()), doc_rules_(rules == ParagraphRules::doc), styles_(styles) {
+        roles_.reserve(64);
+        out_.reserve(xml.size() / 3);
+    }
+
+    DocumentContent run() {
+        for (;;) {
+            switch (xml_.next()) {
+                case XmlScanner::Event::start:
+                    start();
+                    break;
+                case XmlScanner::Event::end:
+                    end();
+                    break;
+                case XmlScanner::Event::text:
+                    if (!roles_.empty() && roles_.back() == Role::text) {
+                        const std::size_t before = target().size();
+                        xml_.append_text(target());
+                        if (target().size() != before) {
+                            run_has_text_ = true;
+                        }
+                    }
+                    break;
+                case XmlScanner::Event::eof:
+                    return finish();
+            }
+        }
+    }
+
+private:
+    std::string& target() { return doc_rules_ ? paragraph_ : out_; }
+
+    void emit(char c) {
+        target().push_back(c);
+        run_has_text_ = true;
+    }
+
+    void start() {
+        const Role parent = roles_.empty() ? Role::root : roles_.back();
+        const Tag tag = tag_of(xml_);
+        Role role = Role::ignored;
+        if (roles_.empty()) {
+            role = tag == Tag::document ? Role::root : Role::ignored;
+        } else if (parent == Role::root) {
+            role = tag == Tag::body ? Role::body : Role::ignored;
+        } else if (parent == Role::body) {
+            if (tag == Tag::p) {
+                role = Role::paragraph;
+                begin_paragraph();
+            } else if (doc_rules_) {
+                role =
+                    tag == Tag::txbx_content || tag == Tag::fallback ? Role::skipped : Role::body;
+            }
+        } else if (parent == Role::paragraph || parent == Role::inline_box) {
+            if (tag == Tag::r) {
+                role = parent == Role::paragraph ? Role::run : Role::linked_run;
+                begin_run();
+            } else if (tag == Tag::p_pr && parent == Role::paragraph) {
+                role = doc_rules_ ? Role::p_pr : Role::ignored;
+            } else if (tag == Tag::txbx_content || tag == Tag::fallback) {
+                role = Role::skipped;
+            } else if (doc_rules_ || (tag == Tag::hyperlink && parent == Role::paragraph)) {
+                role = Role::inline_box;
+            }
+        } else if (parent == Role::run || parent == Role::linked_run) {
+            switch (tag) {
+                case Tag::t:
+                    role = Role::text;
+                    break;
+                case Tag::tab:
+                    emit('\t');
+                    break;
+                case Tag::br:
+                    emit(doc_rules_ ? break_character() : '\n');
+                    break;
+                case Tag::cr:
+                    emit(doc_rules_ ? '\v' : '\n');
+                    break;
+                case Tag::r_pr:
+                    if (doc_rules_ || parent == Role::run) {
+                        role = Role::r_pr;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        } else if (parent == Role::r_pr) {
+            if (tag == Tag::r_fonts) {
+                if (xml_.attribute(word_namespace(xml_), "ascii", value_)) {
+                    run_font_ = doc_rules_ ? first_of_list(value_) : trimmed(value_);
+                    run_has_font_ = true;
+                }
+            } else if (tag == Tag::r_style) {
+                if (xml_.attribute(word_namespace(xml_), "val", value_)) {
+                    run_style_ = value_;
+                }
+            }
+        } else if (parent == Role::p_pr) {
+            if (tag == Tag::p_style) {
+                if (xml_.attribute(word_namespace(xml_), "val", value_)) {
+                    paragraph_style_ = value_;
+                }
+            } else if (tag == Tag::r_pr) {
+                role = Role::mark_r_pr;
+            }
+        } else if (parent == Role::mark_r_pr) {
+            if (tag == Tag::r_fonts && xml_.attribute(word_namespace(xml_), "ascii", value_)) {
+                mark_font_ = first_of_list(value_);
+                mark_has_font_ = true;
+            }
+        }
+        roles_.push_back(role);
+    }
+
+    char break_character() {
+        if (xml_.attribute(word_namespace(xml_), "type", value_)) {
+            if (value_ == "page") {
+                return '\f';
+            }
+            if (value_ == "column") {
+                return '\x0E';  // Word's column break character
+            }
+        }
+        return '\v';
+    }
+
+    void end() {
+        const Role role = roles_.back();
+        roles_.pop_back();
+        if (role == Role::paragraph) {
+            end_paragraph();
+        } else if (role == Role::run || role == Role::linked_run) {
+            end_run(role == Role::run);
+        }
+    }
+
+    void begin_paragraph() {
+        if (!doc_rules_) {
+            if (paragraphs_ > 0) {
+                out_.push_back('\n');
+            }
+            ++paragraphs_;
+            return;
+        }
+        paragraph_.clear();
+        paragraph_style_.clear();
+        mark_font_.clear();
+        mark_has_font_ = false;
+        paragraph_font_.clear();
+        paragraph_has_runs_ = false;
+        paragraph_mixed_ = false;
+    }
+
+    void begin_run() {
+        run_has_text_ = false;
+        run_has_font_ = false;
+        run_font_.clear();
+        run_style_.clear();
+    }
+
+    void end_run(bool direct) {
+        if (!doc_rules_) {
+            if (direct && run_has_font_ && !run_font_.empty()) {
+                add_font(run_font_);
+            }
+            return;
+        }
+        // Word names a paragraph's font only from the characters in it; a run without text
+        // (a bookmark, a field mark) has no say.
+        if (!run_has_text_) {
+            return;
+        }
+        std::string font;
+        if (run_has_font_) {
+            font = run_font_;
+        } else {
+            font = run_style_.empty() ? std::string() : styles_.character_font(run_style_);
+            if (font.empty()) {
+                font = styles_.paragraph_font(paragraph_style_);
+            }
+        }
+        if (!paragraph_has_runs_) {
+            paragraph_font_ = font;
+            paragraph_has_runs_ = true;
+        } else if (font != paragraph_font_) {
+            paragraph_mixed_ = true;
+        }
+    }
+
+    void end_paragraph() {
+        if (!doc_rules_) {
+            return;
+        }
+        // Word's paragraph text ends in a carriage return, and a cell's in U+0007 as well.
+        std::string kept;
+        kept.reserve(paragraph_.size());
+        for (char c : paragraph_) {
+            if (c != '\r' && c != '\x07') {
+                kept.push_back(c);
+            }
+        }
+        if (!kept.empty()) {
+            if (paragraphs_ > 0) {
+                out_.push_back('\n');
+            }
+            out_.append(kept);
+            ++paragraphs_;
+        }
+        std::string font;
+        if (paragraph_has_runs_) {
+            font = paragraph_mixed_ ? std::string() : paragraph_font_;
+        } else {
+            font = mark_has_font_ ? mark_font_ : styles_.paragraph_font(paragraph_style_);
+        }
+        if (!font.empty()) {
+            add_font(font);
+        }
+    }
+
+    void add_font(const std::string& font) {
+        if (!fonts_.empty() && fonts_.back() == font) {
+            return;
+        }
+        if (seen_fonts_.insert(font).second) {
+            fonts_.push_back(font);
+        }
+    }
+
+    DocumentContent finish() {
+        DocumentContent content;
+        {
+            const std::u32string decoded = engine::decode_utf8(out_);
+            std::string().swap(out_);
+            content.text = std::u32string(engine::trim(decoded));
+        }
+        content.fonts = std::move(fonts_);
+        return content;
+    }
+
+    XmlScanner xml_;
+    const bool doc_rules_;
+    const StyleFonts& styles_;
+    std::vector<Role> roles_;
+    std::string out_;
+    std::size_t paragraphs_ = 0;
+    std::string value_;
+    std::vector<std::string> fonts_;
+    std::unordered_set<std::string> seen_fonts_;
+
+    bool run_has_text_ = false;
+    bool run_has_font_ = false;
+    std::string run_font_;
+    std::string run_style_;
+
+    std::string paragraph_;
+    std::string paragraph_style_;
+    std::string mark_font_;
+    bool mark_has_font_ = false;
+    std::string paragraph_font_;
+    bool paragraph_has_runs_ = false;
+    bool paragraph_mixed_ = false;
+};
+
+}  // namespace
+
+StyleFonts::StyleFonts(std::string_view styles_xml) {
+    XmlScanner xml(styles_xml, known_uris());
+    std::vector<Tag> open;
+    std::string value;
+    std::string current_id;
+    Style current;
+    bool in_style = false;
+    bool in_defaults = false;
+    for (;;) {
+        const auto event = xml.next();
+        if (event == XmlScanner::Event::eof) {
+            break;
+        }
+        if (event == XmlScanner::Event::end) {
+            const Tag tag = open.back();
+            open.pop_back();
+            if (tag == Tag::style && in_style && open.size() == 1) {
+                styles_.insert_or_assign(current_id, current);
+                in_style = false;
+            } else if (tag == Tag::doc_defaults) {
+                in_defaults = false;
+            }
+            continue;
+        }
+        if (event != XmlScanner::Event::start) {
+            continue;
+        }
+        const Tag tag = tag_of(xml);
+        const int ns = word_namespace(xml);
+        if (tag == Tag::style && open.size() == 1) {
+            in_style = true;
+            current = Style{};
+            current_id.clear();
+            xml.attribute(ns, "styleId", current_id);
+            std::string type;
+            xml.attribute(ns, "type", type);
+            std::string is_default;
+            if (type == "paragraph" && xml.attribute(ns, "default", is_default) &&
+                (is_default == "1" || is_default == "true" || is_default == "on")) {
+                default_paragraph_style_ = current_id;
+            }
+        } else if (tag == Tag::doc_defaults && open.size() == 1) {
+            in_defaults = true;
+        } else if (in_style && tag == Tag::based_on && open.size() == 2) {
+            xml.attribute(ns, "val", current.based_on);
+        } else if (tag == Tag::r_fonts && open.size() >= 2 && open.back() == Tag::r_pr) {
+            if (xml.attribute(ns, "ascii", value)) {
+                if (in_style && open.size() == 3) {
+                    current.font = first_of_list(value);
+                } else if (in_defaults) {
+                    default_font_ = first_of_list(value);
+                }
+            }
+        }
+        open.push_back(tag);
+    }
+}
+
+std::string StyleFonts::chain_font(const std::string& style_id) const {
+    std::string id = style_id;
+    // A basedOn loop in a damaged file must not hang the import.
+    for (int step = 0; step < 64 && !id.empty(); ++step) {
+        const auto found = styles_.find(id);
+        if (found == styles_.end()) {
+            break;
+        }
+        if (!found->second.font.empty()) {
+            return found->second.font;
+        }
+        id = found->second.based_on;
+    }
+    return {};
+}
+
+std::string StyleFonts::character_font(const std::string& style_id) const {
+    return chain_font(style_id);
+}
+
+std::string StyleFonts::paragraph_font(const std::string& style_id) const {
+    std::string font = chain_font(style_id.empty() ? default_paragraph_style_ : style_id);
+    return font.empty() ? default_font_ : font;
+}
+
+DocumentContent walk_document(std::string_view document_xml, ParagraphRules rules,
+                              const StyleFonts& styles) {
+    return Walker(document_xml, rules, styles).run();
+}
+
+}  // namespace keyvora::lesson_import

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+
+#include "lesson_import/lesson.h"
+
+namespace keyvora::lesson_import {
+
+/// A .docx lesson: the body's paragraphs outside tables (empty ones as blank lines), with
+/// their runs' and hyperlinks' text, a tab as TAB and a break as LF; the font chosen by
+/// _pick_document_font from the direct runs' own ASCII font names. Throws ImportError for a
+/// damaged, oversized or malformed document, or in a build without .docx support.
+Lesson _read_docx_lesson(const std::filesystem::path& path);
+
+/// A .docx that LibreOffice converted from a .doc, read with the .doc rules: every paragraph
+/// of the main text including table cells, empty ones dropped, breaks as U+000B and U+000C,
+/// one font per paragraph that its runs share. Throws ImportError like _read_docx_lesson.
+Lesson read_converted_doc(const std::filesystem::path& path);
+
+}  // namespace keyvora::lesson_import

@@ -1,0 +1,20 @@
+#pragma once
+
+// Lesson import: custom lessons from .txt, .docx and .doc files, and the font to show them in.
+
+#include <filesystem>
+
+#include "lesson_import/doc_reader.h"
+#include "lesson_import/document_font.h"
+#include "lesson_import/docx_reader.h"
+#include "lesson_import/lesson.h"
+#include "lesson_import/office_converter.h"
+#include "lesson_import/text_reader.h"
+
+namespace keyvora::lesson_import {
+
+/// Reads a custom lesson with the reader its extension names (.txt, .docx or .doc, in any
+/// case). Every failure throws ImportError whose what() is the message to show.
+Lesson _read_custom_lesson(const std::filesystem::path& path);
+
+}  // namespace keyvora::lesson_import

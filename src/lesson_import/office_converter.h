@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+namespace keyvora::lesson_import {
+
+/// Names the LibreOffice program (soffice) that converts .doc files where Word is not used. An
+/// empty path returns to the default: the KEYVORA_SOFFICE environment variable, else soffice on
+/// PATH. A name without a folder is looked up on PATH.
+void set_office_program(const std::filesystem::path& program);
+
+/// The LibreOffice program to use, or none when it is not configured and not on PATH.
+std::optional<std::filesystem::path> find_office_program();
+
+/// How long one conversion may take before the converter is ended (60 s unless set).
+void set_office_timeout(std::chrono::milliseconds timeout);
+std::chrono::milliseconds office_timeout();
+
+/// A .doc converted to .docx in a private temporary folder, removed again on destruction.
+class ConvertedDocument {
+public:
+    ConvertedDocument(ConvertedDocument&& other) noexcept;
+    ConvertedDocument& operator=(ConvertedDocument&&) = delete;
+    ~ConvertedDocument();
+
+    /// The converted document.
+    const std::filesystem::path& docx() const { return docx_; }
+
+private:
+    friend ConvertedDocument convert_doc_with_office(const std::filesystem::path&,
+                                                     const std::filesystem::path&,
+                                                     std::chrono::milliseconds);
+    ConvertedDocument(std::filesystem::path folder, std::filesystem::path docx);
+
+    std::filesystem::path folder_;
+    std::filesystem::path docx_;
+};
+
+/// Converts `doc` with LibreOffice in headless mode, with its own user profile, in its own
+/// process group, which is ended on every path; bounded by `timeout`. Success is judged by the
+/// output file, since soffice exits 0 even when it could not load the input. Throws
+/// ImportError with the reason, also where this system cannot run the converter.
+ConvertedDocument convert_doc_with_office(const std::filesystem::path& doc,
+                                          const std::filesystem::path& program,
+                                          std::chrono::milliseconds timeout);
+
+}  // namespace keyvora::lesson_import

@@ -1,0 +1,222 @@
+// .doc lessons through LibreOffice. These run wherever soffice can be found; CI installs it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "lesson_import/lesson_import.h"
+#include "support.h"
+
+namespace keyvora::lesson_import {
+namespace {
+
+using testing::fixture;
+using testing::shown;
+using testing::TempFolder;
+
+// Each test gets its own temporary folder as TMPDIR, so that the converter's private folders
+// can be seen to go away, and the default converter settings.
+class DocReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("TMPDIR");
+        old_tmpdir_ = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv("TMPDIR", tmp_.path().c_str(), 1);
+        set_office_program({});
+        set_office_timeout(std::chrono::seconds(120));
+    }
+    void TearDown() override {
+        set_office_program({});
+        set_office_timeout(std::chrono::seconds(60));
+        if (old_tmpdir_) {
+            ::setenv("TMPDIR", old_tmpdir_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+    // Folders the converter left in the temporary folder.
+    int leftovers() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp_.path())) {
+            count += entry.path().filename().string().starts_with("keyvora-doc-") ? 1 : 0;
+        }
+        return count;
+    }
+
+    // A stand-in converter: a shell script of our own, given as the configured program.
+    std::filesystem::path fake_office(const std::string& body) {
+        const auto script = scripts_.write("soffice", "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        set_office_program(script);
+        return script;
+    }
+
+    TempFolder tmp_;
+    TempFolder scripts_;
+    std::optional<std::string> old_tmpdir_;
+};
+
+// The font of the default paragraph style of python-docx's template (from its theme), which
+// LibreOffice writes into the converted styles.
+const std::optional<std::string> DOC_STYLE_FONT = "Cambria";
+
+bool have_office() {
+    return find_office_program().has_value();
+}
+
+struct DocCase {
+    const char* file;
+    std::u32string text;
+    std::optional<std::string> font;
+};
+
+class DocFixture : public DocReader, public ::testing::WithParamInterface<DocCase> {};
+
+TEST_P(DocFixture, ReadsTextAndFontAsWordDoes) {
+    if (!have_office()) {
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    }
+    const Lesson lesson = _read_custom_lesson(fixture(GetParam().file));
+    EXPECT_EQ(shown(lesson.text), shown(GetParam().text));
+    EXPECT_EQ(lesson.font, GetParam().font);
+    EXPECT_EQ(leftovers(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DocFixture,
+    ::testing::Values(
+        // No blank lines, a line break as U+000B, a page break as U+000C (conversion moves it
+        // to the end of its paragraph), table cells as lines of their own.
+        DocCase{"structure.doc",
+                U"First paragraph\nLine one\vLine two\nName\tValue\nVisit the site today\n"
+                U"Cell A1\nCell B1\nCell A2\nCell B2\nBefore break\f\nAfter break\n"
+                U"\u0939\u093F\u0902\u0926\u0940 \u091F\u093E\u0907\u092A\u093F\u0902\u0917",
+                DOC_STYLE_FONT},
+        DocCase{"kruti.doc", U"English text\nd`f", "Kruti Dev 010"},
+        DocCase{"mangal.doc", U"English text link\n\u0939\u093F\u0902\u0926\u0940", "Mangal"},
+        DocCase{"nirmala.doc",
+                U"\u0939\u093F\u0902\u0926\u0940\n\u091F\u093E\u0907\u092A\u093F\u0902\u0917",
+                "Nirmala UI"},
+        // Runs without a font of their own take the style's, as Word reports it.
+        DocCase{"nofont.doc", U"Plain runs", DOC_STYLE_FONT},
+        // The first paragraph mixes Arial and Mangal, so Word names no font for it.
+        DocCase{"mixed.doc", U"Mixed \u0939\u093F\u0902\u0926\u0940\nSingle", "Times New Roman"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST_F(DocReader, CapitalExtensionIsADoc) {
+    if (!have_office()) {
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    }
+    const auto copy = scripts_.path() / "KRUTI.DOC";
+    std::filesystem::copy_file(fixture("kruti.doc"), copy);
+    EXPECT_EQ(_read_custom_lesson(copy).font, "Kruti Dev 010");
+}
+
+TEST_F(DocReader, WithoutAConverterTheMessageNamesWhatIsNeeded) {
+    set_office_program(scripts_.path() / "no-such-soffice");
+    try {
+        _read_custom_lesson(fixture("kruti.doc"));
+        ADD_FAILURE() << "read without a converter";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error.what(), std::string(LEGACY_DOC_UNAVAILABLE));
+        EXPECT_NE(std::string(error.what()).find("Legacy .DOC import requires Microsoft Word"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(DocReader, ProgramComesFromTheSettingThenTheEnvironment) {
+    const auto script = fake_office("exit 0");
+    EXPECT_EQ(find_office_program(), script);
+    set_office_program({});
+    ::setenv("KEYVORA_SOFFICE", script.c_str(), 1);
+    EXPECT_EQ(find_office_program(), script);
+    ::unsetenv("KEYVORA_SOFFICE");
+}
+
+TEST_F(DocReader, AConverterThatWritesNothingFailsWithItsOwnWords) {
+    // soffice exits 0 when it cannot load a file; only the missing output tells.
+    fake_office("echo 'Error: source file could not be loaded'; exit 0");
+    try {
+        _read_custom_lesson(fixture("kruti.doc"));
+        ADD_FAILURE() << "a failed conversion was read";
+    } catch (const ImportError& error) {
+        EXPECT_STREQ(error.what(),
+                     "LibreOffice could not convert \"kruti.doc\" (Error: source file could not be "
+                     "loaded).");
+    }
+    EXPECT_EQ(leftovers(), 0);
+}
+
+TEST_F(DocReader, ArgumentsAreTheFixedListAndTheFileIsAPrivateCopy) {
+    const auto record = scripts_.path() / "args.txt";
+    // Writes an empty-but-valid output name so that the failure comes from the walker.
+    fake_office("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() +
+                "'; exit 3");
+    const auto odd = scripts_.path() / "--convert-to x; $(touch pwned).doc";
+    std::filesystem::copy_file(fixture("kruti.doc"), odd);
+    EXPECT_THROW(_read_custom_lesson(odd), ImportError);
+    std::ifstream in(record);
+    std::vector<std::string> args;
+    for (std::string line; std::getline(in, line);) {
+        args.push_back(line);
+    }
+    ASSERT_EQ(args.size(), 10u);
+    EXPECT_EQ(args[0], "--headless");
+    EXPECT_TRUE(args[4].starts_with("-env:UserInstallation=file://")) << args[4];
+    EXPECT_EQ(args[5], "--convert-to");
+    EXPECT_EQ(args[6], "docx:MS Word 2007 XML");
+    EXPECT_EQ(std::filesystem::path(args[9]).filename(), "lesson.doc");
+    EXPECT_FALSE(std::filesystem::exists(scripts_.path() / "pwned"));
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+TEST_F(DocReader, TimeOutEndsTheWholeProcessGroup) {
+    const auto pid_file = scripts_.path() / "child.pid";
+    // The wrapper starts a child that outlives it, as soffice starts soffice.bin.
+    fake_office("sleep 60 & echo $! > '" + pid_file.string() + "'; wait");
+    set_office_timeout(std::chrono::milliseconds(1500));
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        _read_custom_lesson(fixture("kruti.doc"));
+        ADD_FAILURE() << "a hung conversion was read";
+    } catch (const ImportError& error) {
+        EXPECT_STREQ(error.what(),
+                     "LibreOffice did not finish converting \"kruti.doc\" within 1.5 seconds and "
+                     "was stopped.");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    std::ifstream in(pid_file);
+    pid_t child = 0;
+    ASSERT_TRUE(in >> child);
+    // The killed child is reaped by init; give it a moment, then it must be gone.
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = ::kill(child, 0) != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "the converter's child " << child << " is still running";
+    EXPECT_EQ(leftovers(), 0);
+}
+
+TEST_F(DocReader, MissingFileFailsBeforeAnyConversion) {
+    fake_office("exit 0");
+    try {
+        _read_custom_lesson(scripts_.path() / "missing.doc");
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const ImportError& error) {
+        EXPECT_STREQ(error.what(), "Cannot open \"missing.doc\": No such file or directory.");
+    }
+}
+
+}  // namespace
+}  // namespace keyvora::lesson_import

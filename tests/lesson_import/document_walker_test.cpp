@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lesson_import/document_walker.h"
+#include "lesson_import/lesson.h"
+#include "support.h"
+
+namespace keyvora::lesson_import {
+namespace {
+
+using testing::shown;
+
+const std::string W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const std::string MC = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+std::string document(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document xmlns:w=\"" +
+           W + "\" xmlns:mc=\"" + MC + "\"><w:body>" + body + "</w:body></w:document>";
+}
+
+std::string run(const std::string& text, const std::string& props = "") {
+    return "<w:r>" + (props.empty() ? "" : "<w:rPr>" + props + "</w:rPr>") +
+           "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+
+std::string font(const std::string& name) {
+    return "<w:rFonts w:ascii=\"" + name + "\" w:hAnsi=\"" + name + "\"/>";
+}
+
+std::string paragraph(const std::string& content, const std::string& props = "") {
+    return "<w:p>" + (props.empty() ? "" : "<w:pPr>" + props + "</w:pPr>") + content + "</w:p>";
+}
+
+const std::string TEXT_BOX =
+    "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><w:txbxContent>" +
+    paragraph(run("box text")) + "</w:txbxContent></w:drawing></mc:Choice><mc:Fallback>" +
+    "<w:pict><w:txbxContent>" + paragraph(run("box again")) +
+    "</w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+
+const std::string TABLE = "<w:tbl><w:tr><w:tc>" + paragraph(run("cell one")) + "</w:tc><w:tc>" +
+                          paragraph(run("cell two")) + "<w:tbl><w:tr><w:tc>" +
+                          paragraph(run("nested")) + "</w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl>";
+
+const std::string MIXED_BODY =
+    paragraph(run("Start")) + paragraph("") + TABLE +
+    paragraph(run("a") +
+              "<w:r><w:br/><w:t>b</w:t><w:br w:type=\"page\"/><w:t>c</w:t>"
+              "<w:br w:type=\"column\"/><w:cr/><w:tab/></w:r>") +
+    paragraph(run("before box ") + TEXT_BOX + run("after box")) +
+    paragraph(
+        "<w:ins><w:r><w:t>inserted</w:t></w:r></w:ins>" +
+        std::string("<w:r><w:instrText>PAGE</w:instrText><w:delText>gone</w:delText></w:r>")) +
+    "<w:sdt><w:sdtContent>" + paragraph(run("in control")) + "</w:sdtContent></w:sdt>" +
+    paragraph(run("end &amp; &lt;&#x939;&#2367;&gt; <![CDATA[<raw>&amp;]]>"));
+
+DocumentContent walk(const std::string& xml, ParagraphRules rules,
+                     const StyleFonts& styles = StyleFonts()) {
+    return walk_document(xml, rules, styles);
+}
+
+TEST(DocumentWalker, DocxRulesTakeBodyParagraphsAndTheirDirectText) {
+    const auto content = walk(document(MIXED_BODY), ParagraphRules::docx);
+    EXPECT_EQ(shown(content.text), shown(U"Start\n\na\nb\nc\n\n\t\nbefore box after box\n\n"
+                                         U"end & <\u0939\u093F> <raw>&amp;"));
+}
+
+TEST(DocumentWalker, DocRulesTakeEveryMainTextParagraphAsWordDoes) {
+    const auto content = walk(document(MIXED_BODY), ParagraphRules::doc);
+    EXPECT_EQ(shown(content.text),
+              shown(U"Start\ncell one\ncell two\nnested\na\vb\fc\x0E\v\t\nbefore box after box\n"
+                    U"inserted\nin control\nend & <\u0939\u093F> <raw>&amp;"));
+}
+
+TEST(DocumentWalker, DocRulesDropWordsParagraphAndCellMarks) {
+    const auto content = walk(document(paragraph(run("one&#13;&#7;")) +
+                                       paragraph(run("&#13;&#7;")) + paragraph(run(" "))),
+                              ParagraphRules::doc);
+    // The third paragraph holds a space: not empty, so kept (and then trimmed away as the end).
+    EXPECT_EQ(shown(content.text), shown(U"one"));
+}
+
+TEST(DocumentWalker, DocxFontsComeFromDirectRunsOnly) {
+    const std::string body =
+        paragraph(run("a", font(" Arial ")) + run("b") + "<w:hyperlink><w:r><w:rPr>" +
+                  font("Mangal") + "</w:rPr><w:t>link</w:t></w:r></w:hyperlink>" +
+                  run("c", font("Arial"))) +
+        paragraph(run("d", "<w:rFonts w:cs=\"Mangal\" w:eastAsia=\"SimSun\"/>")) +
+        paragraph(run("e", "<w:rFonts w:asciiTheme=\"minorHAnsi\"/>")) + TABLE +
+        paragraph(run("f", font("Times;Times New Roman")) + run("g", font("Verdana")),
+                  "<w:pStyle w:val=\"Heading1\"/><w:rPr>" + font("Kruti Dev 010") + "</w:rPr>");
+    const auto content = walk(document(body), ParagraphRules::docx);
+    EXPECT_EQ(content.fonts,
+              (std::vector<std::string>{"Arial", "Times;Times New Roman", "Verdana"}));
+}
+
+const std::string STYLES =
+    "<w:styles xmlns:w=\"" + W + "\"><w:docDefaults><w:rPrDefault><w:rPr>" + font("Default Font") +
+    "</w:rPr></w:rPrDefault></w:docDefaults>" +
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:rPr>" +
+    font("Normal Font") + "</w:rPr></w:style>" +
+    "<w:style w:type=\"paragraph\" w:styleId=\"Base\"><w:rPr>" + font("Base Font") +
+    "</w:rPr></w:style>" +
+    "<w:style w:type=\"paragraph\" w:styleId=\"Derived\"><w:basedOn w:val=\"Base\"/></w:style>" +
+    "<w:style w:type=\"paragraph\" w:styleId=\"Bare\"/>" +
+    "<w:style w:type=\"paragraph\" w:styleId=\"LoopA\"><w:basedOn w:val=\"LoopB\"/></w:style>" +
+    "<w:style w:type=\"paragraph\" w:styleId=\"LoopB\"><w:basedOn w:val=\"LoopA\"/></w:style>" +
+    "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:basedOn w:val=\"CharBase\"/></w:style>" +
+    "<w:style w:type=\"character\" w:styleId=\"CharBase\"><w:rPr>" + font("Char Font") +
+    "</w:rPr></w:style></w:styles>";
+
+TEST(DocumentWalker, DocRulesNameEachParagraphsEffectiveFont) {
+    const auto styled = [&](const std::string& style, const std::string& content) {
+        return paragraph(content, "<w:pStyle w:val=\"" + style + "\"/>");
+    };
+    const std::string body =
+        paragraph(run("own", font("Times;Times New Roman")) + run(" same", font("Times"))) +
+        paragraph(run("default paragraph style")) + styled("Derived", run("based on")) +
+        styled("Bare", run("document default")) + styled("LoopA", run("loop")) +
+        paragraph(run("character style", "<w:rStyle w:val=\"Strong\"/>")) +
+        paragraph(run("mixed", font("Arial")) + run(" fonts", font("Mangal"))) +
+        // Runs without characters have no say; an empty paragraph names its mark's font.
+        paragraph("<w:r><w:rPr>" + font("Ignored") + "</w:rPr></w:r>" + run("kept", font("Kept"))) +
+        paragraph("", "<w:rPr>" + font("Mark Font") + "</w:rPr>") + styled("Base", "");
+    const auto content = walk(document(body), ParagraphRules::doc, StyleFonts(STYLES));
+    EXPECT_EQ(content.fonts,
+              (std::vector<std::string>{"Times", "Normal Font", "Base Font", "Default Font",
+                                        "Char Font", "Kept", "Mark Font"}));
+}
+
+TEST(DocumentWalker, RepeatedFontsAreListedOnce) {
+    const auto content =
+        walk(document(paragraph(run("a", font("Arial")) + run("b", font("Mangal")) +
+                                run("c", font("Arial")) + run("d", font("Mangal")))),
+             ParagraphRules::docx);
+    EXPECT_EQ(content.fonts, (std::vector<std::string>{"Arial", "Mangal"}));
+}
+
+TEST(DocumentWalker, MalformedXmlIsRefused) {
+    const std::string ok_body = paragraph(run("x"));
+    const struct {
+        std::string xml;
+        const char* expected;
+    } cases[] = {
+        {"", "no root element"},
+        {document(ok_body).substr(0, document(ok_body).size() - 22),
+         "document ends inside element <w:body>"},
+        {document(ok_body).substr(0, 80), "unterminated attribute value"},
+        {"<w:document xmlns:w=\"" + W + "\"><w:body></w:document>", "does not match"},
+        {"<q:document/>", "undeclared namespace prefix \"q\""},
+        {document(paragraph(run("&nbsp;"))), "unknown entity &nbsp;"},
+        {document(paragraph(run("&#xD800;"))), "character reference to an invalid character"},
+        {document(paragraph(run("a & b"))), "\"&\" without \";\""},
+        {document(ok_body) + "<w:document xmlns:w=\"" + W + "\"/>", "a second root element"},
+        {document(ok_body) + "trailing", "text outside the root element"},
+        {"<w:document xmlns:w=\"" + W + "\" a=\"1<2\"/>", "\"<\" in an attribute value"},
+        {"<w:document xmlns:w=\"" + W + "\" a=1/>", "attribute value without quotes"},
+        {"<w:document xmlns:w=\"" + W + "\"><!-- open", "unterminated comment"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a/>", "\"windows-1252\""},
+        {"\xFF\xFE<\0a\0/\0>\0", "UTF-16"},
+        {"<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>", "document type declaration"},
+    };
+    for (const auto& c : cases) {
+        try {
+            walk(c.xml, ParagraphRules::docx);
+            ADD_FAILURE() << "accepted: " << c.xml;
+        } catch (const ImportError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+TEST(DocumentWalker, AcceptsCommentsInstructionsAndNamespacesDeclaredAnywhere) {
+    const std::string xml =
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><!-- c --><?pi x?>"
+        "<document xmlns='" +
+        W + "'><body><!-- <p> --><p><r xmlns:v='" + W +
+        "'><v:t>default </v:t></r><r><t>ns</t></r></p></body></document>\n";
+    EXPECT_EQ(walk(xml, ParagraphRules::docx).text, U"default ns");
+}
+
+}  // namespace
+}  // namespace keyvora::lesson_import

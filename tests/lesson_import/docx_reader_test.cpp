@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "lesson_import/docx_package.h"
+#include "lesson_import/lesson_import.h"
+#include "support.h"
+
+namespace keyvora::lesson_import {
+namespace {
+
+using testing::fixture;
+using testing::shown;
+
+struct DocxCase {
+    const char* file;
+    std::u32string text;
+    std::optional<std::string> font;
+};
+
+class DocxFixture : public ::testing::TestWithParam<DocxCase> {};
+
+TEST_P(DocxFixture, ReadsTextAndFont) {
+    const Lesson lesson = _read_custom_lesson(fixture(GetParam().file));
+    EXPECT_EQ(shown(lesson.text), shown(GetParam().text));
+    EXPECT_EQ(lesson.font, GetParam().font);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DocxFixture,
+    ::testing::Values(
+        // Blank paragraphs stay as blank lines, a break is LF, a tab is TAB, hyperlink text
+        // counts, the table is left out, and a run of one space between Devanagari words
+        // survives.
+        DocxCase{"structure.docx",
+                 U"First paragraph\n\n\nLine one\nLine two\nName\tValue\nVisit the site today\n"
+                 U"Before break\nAfter break\n\u0939\u093F\u0902\u0926\u0940 "
+                 U"\u091F\u093E\u0907\u092A\u093F\u0902\u0917",
+                 std::nullopt},
+        DocxCase{"kruti.docx", U"English text\nd`f", "Kruti Dev 010"},
+        // The hyperlink's run names Kruti Dev 010; only direct runs count.
+        DocxCase{"mangal.docx", U"English text link\n\u0939\u093F\u0902\u0926\u0940", "Mangal"},
+        DocxCase{"nirmala.docx",
+                 U"\u0939\u093F\u0902\u0926\u0940\n\u091F\u093E\u0907\u092A\u093F\u0902\u0917",
+                 "Nirmala UI"},
+        DocxCase{"nofont.docx", U"Plain runs", std::nullopt},
+        DocxCase{"mixed.docx", U"Mixed \u0939\u093F\u0902\u0926\u0940\nSingle", "Mangal"},
+        DocxCase{"spaced.docx", U"Padded font name", "Courier New"},
+        // Namespaces are matched by URI: another prefix reads, a foreign w: does not.
+        DocxCase{"prefix.docx", U"Other & prefix", "Mangal"},
+        DocxCase{"strict.docx", U"Strict text", "Arial"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(DocxReader, ExtensionInCapitalsIsADocx) {
+    testing::TempFolder folder;
+    const auto copy = folder.path() / "KRUTI.DOCX";
+    std::filesystem::copy_file(fixture("kruti.docx"), copy);
+    EXPECT_EQ(_read_custom_lesson(copy).font, "Kruti Dev 010");
+}
+
+TEST(DocxReader, DamagedFilesFailWithAClearMessage) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"truncated.docx",
+         "\"truncated.docx\" is not a valid Word document: the file is damaged or is not a "
+         ".docx package (Not a zip archive)."},
+        {"not_a_zip.docx",
+         "\"not_a_zip.docx\" is not a valid Word document: the file is damaged or is not a "
+         ".docx package (Not a zip archive)."},
+        {"no_document.docx",
+         "\"no_document.docx\" is not a valid Word document: it has no word/document.xml."},
+        {"malformed.docx",
+         "The Word document is damaged: its XML is not well-formed (end tag </w:r> does not "
+         "match at byte 110)."},
+        {"dtd.docx",
+         "The Word document is not valid: it contains a document type declaration (DTD), which "
+         "Word documents never have."},
+        {"missing.docx", "Cannot open \"missing.docx\": No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        try {
+            _read_custom_lesson(fixture(c.file));
+            ADD_FAILURE() << c.file << " was read";
+        } catch (const ImportError& error) {
+            EXPECT_STREQ(error.what(), c.message) << c.file;
+        }
+    }
+}
+
+TEST(DocxPackage, BoundCountsInflatedBytesNotTheStatedSize) {
+    // The fixture's headers state 10 bytes for a document of about 20,000.
+    DocxPackage package(fixture("lying_size.docx"));
+    try {
+        package.read_part("word/document.xml", 4096);
+        ADD_FAILURE() << "an over-size part was read";
+    } catch (const ImportError& error) {
+        EXPECT_STREQ(error.what(),
+                     "\"lying_size.docx\" is too large to import: its part word/document.xml "
+                     "holds more than 4096 bytes of text and markup.");
+    }
+    const auto whole = package.read_part("word/document.xml", 1 << 20);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_GT(whole->size(), 20000u);
+    EXPECT_TRUE(whole->ends_with("</w:document>"));
+    EXPECT_FALSE(package.read_part("word/styles.xml").has_value());
+}
+
+}  // namespace
+}  // namespace keyvora::lesson_import
