@@ -71,28 +71,37 @@ if(NOT WIN32 AND NOT APPLE)
     install(FILES "${_keyvora_linux}/keyvora.desktop"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 
+    # Drawn from the window icon's own sizes where it has them, from the logo otherwise.
     set(_keyvora_logo "${_keyvora_resources}/Logo main PNG.png")
-    if(KEYVORA_BUILD_UI AND EXISTS "${_keyvora_logo}")
+    set(_keyvora_ico "${_keyvora_resources}/ombriq icon.ico")
+    set(_keyvora_icon_images "")
+    foreach(_image IN ITEMS "${_keyvora_ico}" "${_keyvora_logo}")
+        if(EXISTS "${_image}")
+            list(APPEND _keyvora_icon_images "${_image}")
+        endif()
+    endforeach()
+    if(KEYVORA_BUILD_UI AND _keyvora_icon_images)
         find_package(Qt6 6.4 REQUIRED COMPONENTS Gui)
         add_executable(keyvora_icon_sizes "${_keyvora_linux}/icon_sizes.cpp")
         target_link_libraries(keyvora_icon_sizes PRIVATE Qt6::Gui keyvora_qt_options)
 
-        set(KEYVORA_ICON_SIZES 16 22 24 32 48 64 128 256)
+        set(KEYVORA_ICON_SIZES 16 22 24 32 48 64 128 256 512)
         set(_keyvora_icon_root "${CMAKE_BINARY_DIR}/icons/hicolor")
         set(_keyvora_icons "")
         foreach(_size IN LISTS KEYVORA_ICON_SIZES)
             list(APPEND _keyvora_icons "${_keyvora_icon_root}/${_size}x${_size}/apps/keyvora.png")
         endforeach()
+        string(JOIN "," _keyvora_size_list ${KEYVORA_ICON_SIZES})
         add_custom_command(
             OUTPUT ${_keyvora_icons}
-            COMMAND keyvora_icon_sizes "${_keyvora_logo}" "${_keyvora_icon_root}"
-                    ${KEYVORA_ICON_SIZES}
-            DEPENDS keyvora_icon_sizes "${_keyvora_logo}"
-            COMMENT "Rendering the desktop icons from the logo"
+            COMMAND keyvora_icon_sizes "${_keyvora_icon_root}" "${_keyvora_size_list}"
+                    ${_keyvora_icon_images}
+            DEPENDS keyvora_icon_sizes ${_keyvora_icon_images}
+            COMMENT "Rendering the desktop icons"
             VERBATIM)
         add_custom_target(keyvora_icons ALL DEPENDS ${_keyvora_icons})
         install(DIRECTORY "${_keyvora_icon_root}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
     else()
-        message(STATUS "Keyvora install: no logo in resources/ or no UI build, no desktop icons")
+        message(STATUS "Keyvora install: no icon or logo in resources/ or no UI build, no desktop icons")
     endif()
 endif()
