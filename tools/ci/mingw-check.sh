@@ -12,8 +12,10 @@
 #     beeper), compiled for Windows. Their Windows branches use no Qt; the one Qt name their
 #     headers need, the window handle type WId, comes from a stand-in header that declares it as
 #     Qt does (an unsigned pointer-sized integer);
-#   - a link of those platform objects with a small driver against the Windows import libraries,
-#     which proves the Windows functions they call exist under the names and versions used.
+#   - a link, against the Windows import libraries (ole32, oleaut32, uuid, shell32, user32,
+#     kernel32), of a small driver that calls the platform layer's Windows entry points and the
+#     Word COM reader (read_doc_with_word), with what of engine and lesson_import they need: it
+#     proves the Windows and COM functions they call exist under the names and versions used.
 # Not covered: the Qt-using branches, the UI, and a link of the whole program (the third-party
 # libraries are not built for MinGW here). The third-party headers (SQLite, libsodium, libzip,
 # pugixml, utf8proc, nlohmann-json) are Debian's, which are not specific to Linux.
@@ -72,10 +74,7 @@ compile() {
   local src="$1" obj
   obj="$(object_of "$src")"
   # shellcheck disable=SC2046  # the defines are single words
-  # Only the platform objects are linked; the others need no code generated.
-  local mode=(-fsyntax-only)
-  [[ "$src" != src/platform/* ]] || mode=(-c -o "$obj")
-  if "$cxx" "${flags[@]}" $(layer_defines "$src") "${mode[@]}" "$src" 2>"$obj.log"; then
+  if "$cxx" "${flags[@]}" $(layer_defines "$src") -c "$src" -o "$obj" 2>"$obj.log"; then
     echo "  ok      $src"
   else
     echo "  FAILED  $src"
@@ -93,34 +92,48 @@ done
 wait
 [[ ! -e "$work/failed" ]] || { echo "mingw-check: FAIL (compile)"; exit 1; }
 
-# Link the platform objects with a driver that calls each Windows-facing entry point.
-if [[ ${#platform_sources[@]} -gt 0 ]]; then
-  cat >"$work/driver.cpp" <<'EOF'
+# Link the Windows entry points with a driver that calls each of them, against the Windows import
+# libraries: the platform objects directly, the other layers from an archive, so that only what
+# those entry points need is pulled in (the third-party libraries are not there to link).
+cat >"$work/driver.cpp" <<'EOF'
 #include <filesystem>
 
 #include "platform/system_beeper.h"
 #include "platform/window_identity.h"
+#if __has_include("lesson_import/doc_reader_word.h")
+#include "lesson_import/doc_reader_word.h"
+#define KEYVORA_CHECK_WORD_READER 1
+#endif
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
     keyvora::platform::set_windows_app_identity();
-    keyvora::platform::SystemBeeper beeper;
-    if (argc > 1) {
-        beeper.beep(720, 35);
-        return keyvora::platform::set_native_window_icons(0, std::filesystem::path(L"x.ico"));
+    if (argc < 2) {
+        return 0;
     }
-    return 0;
+    keyvora::platform::SystemBeeper beeper;
+    beeper.beep(720, 35);
+    int result = keyvora::platform::set_native_window_icons(0, std::filesystem::path(argv[1]));
+#ifdef KEYVORA_CHECK_WORD_READER
+    result += keyvora::lesson_import::read_doc_with_word(argv[1]).has_value();
+#endif
+    return result;
 }
 EOF
-  if [[ -f src/platform/window_identity.h && -f src/platform/system_beeper.h ]]; then
-    "$cxx" "${flags[@]}" -c "$work/driver.cpp" -o "$work/obj/driver.o"
-    platform_objects=()
-    for src in "${platform_sources[@]}"; do
-      platform_objects+=("$(object_of "$src")")
-    done
-    "$cxx" -o "$work/platform-check.exe" "$work/obj/driver.o" "${platform_objects[@]}" \
-      -static -lshell32 -luser32 -lkernel32 ||
-      { echo "mingw-check: FAIL (link of the platform layer)"; exit 1; }
-    echo "  linked  platform-check.exe ($(stat -c %s "$work/platform-check.exe") bytes)"
+"$cxx" "${flags[@]}" -c "$work/driver.cpp" -o "$work/obj/driver.o"
+platform_objects=()
+layer_objects=()
+for src in "${sources[@]}"; do
+  if [[ "$src" == src/platform/* ]]; then
+    platform_objects+=("$(object_of "$src")")
+  else
+    layer_objects+=("$(object_of "$src")")
   fi
-fi
+done
+x86_64-w64-mingw32-ar rcs "$work/layers.a" "${layer_objects[@]}"
+"$cxx" -static -o "$work/windows-check.exe" "$work/obj/driver.o" "${platform_objects[@]}" \
+  "$work/layers.a" -lole32 -loleaut32 -luuid -lshell32 -luser32 -lkernel32 ||
+  { echo "mingw-check: FAIL (link)"; exit 1; }
+linked="platform layer"
+[[ ! -f src/lesson_import/doc_reader_word.h ]] || linked+=" and Word COM reader"
+echo "  linked  $linked into windows-check.exe ($(stat -c %s "$work/windows-check.exe") bytes)"
 echo "mingw-check: OK"
