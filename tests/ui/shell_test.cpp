@@ -67,17 +67,13 @@ const char* const NAV_LABELS[] = {"Dashboard",     "English Typing", "Hindi Typi
                                   "Custom Lesson", "Result History", "Examination Mode",
                                   "Settings",      "About OMBRIQ"};
 
-// Arms a test run as the typing test does, so navigation has something to drop.
+// Puts a running test on screen with its clock started, so navigation has something to drop.
 void begin_test(AppFixture& f) {
     App& app = f.app();
     app.start(QStringLiteral("Asha"), QStringLiteral("Lesson 01 - Home Row"),
               QStringLiteral("English"), 1);
-    if (!app.running()) {
-        // Until the typing-test screen exists, arm the run directly.
-        app.test_run().start(U"Asha", U"Lesson 01 - Home Row", U"English", std::nullopt,
-                             U"asdf jkl;", 60);
-    }
-    app.test_run().key_release(U"as");
+    QTest::keyClick(f.find("box"), Qt::Key_A);
+    QVERIFY(app.test_run().started().has_value());
     f.clock.advance(30);
 }
 
@@ -185,6 +181,24 @@ private Q_SLOTS:
         QVERIFY(!app.sound());
         button->click();
         QCOMPARE(button->text(), QStringLiteral("🔊 SOUND ON"));
+        QVERIFY(app.sound());
+    }
+
+    void sound_toggle_from_the_test_screen() {
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        auto* header = f.find<QPushButton>("sound_button");
+        app.start(QStringLiteral("Asha"), QStringLiteral("Lesson 01 - Home Row"),
+                  QStringLiteral("English"), 1);
+        auto* test_button = f.find<QPushButton>("test_sound_button");
+        QVERIFY(test_button != nullptr);
+        QCOMPARE(header->text(), QStringLiteral("🔊  SOUND ON"));
+        test_button->click();
+        QCOMPARE(header->text(), QStringLiteral("🔇 SOUND OFF"));
+        QCOMPARE(test_button->text(), QStringLiteral("🔇 SOUND OFF"));
+        header->click();
+        QCOMPARE(test_button->text(), QStringLiteral("🔊 SOUND ON"));
+        QCOMPARE(header->text(), QStringLiteral("🔊 SOUND ON"));
         QVERIFY(app.sound());
     }
 

@@ -1,0 +1,368 @@
+// The custom-lesson flow and the Examination Mode gate, driven through the scripted dialogs.
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/test_run.h"
+#include "storage/storage.h"
+#include "support/app_fixture.h"
+#include "ui/app.h"
+#include "ui/text_view.h"
+
+using keyvora::ui::App;
+using keyvora::ui::TextView;
+using keyvora::ui::test::AppFixture;
+using keyvora::ui::test::DialogCall;
+using keyvora::ui::test::flush_deletions;
+using Kind = DialogCall::Kind;
+
+namespace {
+
+const QString FIXTURES = QStringLiteral(KEYVORA_CUSTOM_FLOW_FIXTURES);
+const std::string PASSWORD = "KVRA2468";
+
+QString write_text_file(const AppFixture& f, const std::string& name, const QByteArray& bytes) {
+    const QString path = QString::fromStdU16String((f.appdata() / name).u16string());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", name.c_str());
+    }
+    return path;
+}
+
+// Puts a running English test on screen, with the clock started by one typed key.
+void begin_english_test(AppFixture& f) {
+    f.app().start(QStringLiteral("Asha"), QStringLiteral("Lesson 01 - Home Row"),
+                  QStringLiteral("English"), 1);
+    auto* box = f.find<TextView>("box");
+    QVERIFY(box != nullptr);
+    QTest::keyClick(box, Qt::Key_A);
+    QVERIFY(f.app().running());
+    QVERIFY(f.app().test_run().started().has_value());
+}
+
+QString u32(const std::u32string& s) {
+    return QString::fromStdU32String(s);
+}
+
+}  // namespace
+
+class CustomFlowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every way out before start() leaves the running test and its screen as they were.
+    void cancel_paths_keep_the_screen_data() {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<bool>("file_chosen");
+        QTest::addColumn<QStringList>("prompt_answers");  // "<cancel>" cancels
+        QTest::addColumn<QString>("last_title");
+        QTest::addColumn<QString>("last_text");
+        const QString cancel = QStringLiteral("<cancel>");
+        QTest::newRow("file dialog cancelled")
+            << "custom" << false << QStringList() << "Import Custom Typing Lesson"
+            << "";
+        QTest::newRow("name prompt cancelled")
+            << "custom" << true << QStringList{cancel} << "Student Name"
+            << "Student Name दर्ज करें:";
+        QTest::newRow("name left empty")
+            << "custom" << true << QStringList{QString()} << "Student Name"
+            << "Student Name दर्ज करें:";
+        QTest::newRow("password prompt cancelled")
+            << "exam" << false << QStringList{cancel} << "Access Denied"
+            << "Incorrect password.";
+        QTest::newRow("wrong password")
+            << "exam" << false << QStringList{QStringLiteral("KVRA2469")} << "Access Denied"
+            << "Incorrect password.";
+        QTest::newRow("right letters, wrong case")
+            << "exam" << false << QStringList{QStringLiteral("kvra2468")} << "Access Denied"
+            << "Incorrect password.";
+        QTest::newRow("file dialog cancelled after unlocking")
+            << "exam" << false << QStringList{QString::fromStdString(PASSWORD)}
+            << "Import Custom Typing Lesson"
+            << "";
+    }
+    void cancel_paths_keep_the_screen() {
+        QFETCH(QString, flow);
+        QFETCH(bool, file_chosen);
+        QFETCH(QStringList, prompt_answers);
+        QFETCH(QString, last_title);
+        QFETCH(QString, last_text);
+
+        AppFixture f;
+        f.set_exam_password(PASSWORD);
+        App& app = f.make_app();
+        begin_english_test(f);
+        QPointer<QWidget> screen = f.find("test_screen");
+        QVERIFY(screen);
+        const double started = *app.test_run().started();
+
+        if (file_chosen) {
+            f.dialogs.files.push_back(write_text_file(f, "lesson.txt", "some words to type"));
+        }
+        for (const QString& answer : prompt_answers) {
+            if (answer == QStringLiteral("<cancel>")) {
+                f.dialogs.prompts.push_back(std::nullopt);
+            } else {
+                f.dialogs.prompts.push_back(answer);
+            }
+        }
+        if (flow == QStringLiteral("custom")) {
+            f.click("nav_Custom Lesson");
+        } else {
+            f.click("nav_Examination Mode");
+        }
+        flush_deletions();
+
+        QCOMPARE(f.dialogs.last().title, last_title);
+        QCOMPARE(f.dialogs.last().text, last_text);
+        QVERIFY(screen);
+        QCOMPARE(f.find("test_screen"), screen.data());
+        QVERIFY(app.running());
+        QCOMPARE(*app.test_run().started(), started);
+        QCOMPARE(u32(app.test_run().lang()), QStringLiteral("English"));
+        QCOMPARE(app.results().count(), 0);
+    }
+
+    void file_dialog_offers_the_five_filters() {
+        AppFixture f;
+        f.make_app();
+        f.click("open_CUSTOM LESSON");
+        const DialogCall& dialog = f.dialogs.last();
+        QCOMPARE(dialog.kind, Kind::OpenFile);
+        QCOMPARE(dialog.title, QStringLiteral("Import Custom Typing Lesson"));
+        const QStringList expected = {
+            QStringLiteral("Word Documents|*.doc;*.docx"),
+            QStringLiteral("Legacy Word 97-2003|*.doc"),
+            QStringLiteral("Word Document|*.docx"),
+            QStringLiteral("Text Files|*.txt"),
+            QStringLiteral("All Supported Files|*.txt;*.doc;*.docx"),
+        };
+        QStringList shown;
+        for (const auto& filter : dialog.filters) {
+            shown << filter.name + QLatin1Char('|') + filter.patterns;
+        }
+        QCOMPARE(shown, expected);
+    }
+
+    void import_failures_are_reported_data() {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<QByteArray>("content");  // empty: no file is written
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");  // empty: any non-empty message
+        QTest::newRow("unsupported type") << "exam.pdf" << QByteArray("%PDF-1.4") << "Import Error"
+                                          << "Only .txt, .doc and .docx files are supported.";
+        QTest::newRow("white space only")
+            << "blank.txt" << QByteArray(" \r\n\t\xc2\xa0\r\n") << "Error"
+            << "Selected document is empty.";
+        QTest::newRow("empty file") << "empty.txt" << QByteArray() << "Error"
+                                    << "Selected document is empty.";
+        QTest::newRow("missing file") << "gone.txt" << QByteArray() << "Import Error"
+                                      << "";
+        QTest::newRow("damaged docx")
+            << "broken.docx" << QByteArray("this is not a zip archive") << "Import Error"
+            << "";
+    }
+    void import_failures_are_reported() {
+        QFETCH(QString, file_name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        AppFixture f;
+        App& app = f.make_app();
+        QPointer<QWidget> screen = f.find("dashboard");
+        QString path =
+            QString::fromStdU16String((f.appdata() / file_name.toStdString()).u16string());
+        if (file_name != QStringLiteral("gone.txt")) {
+            path = write_text_file(f, file_name.toStdString(), content);
+        }
+        f.dialogs.files.push_back(path);
+        app.custom();
+
+        const DialogCall& box = f.dialogs.last();
+        QCOMPARE(box.kind, Kind::Error);
+        QCOMPARE(box.title, title);
+        if (text.isEmpty()) {
+            QVERIFY(!box.text.trimmed().isEmpty());
+        } else {
+            QCOMPARE(box.text, text);
+        }
+        QVERIFY(f.dialogs.of_kind(Kind::Prompt).empty());
+        flush_deletions();
+        QVERIFY(screen);
+    }
+
+    void unicode_hindi_docx_becomes_a_kruti_dev_test() {
+        AppFixture f;
+        App& app = f.make_app();
+        f.dialogs.files.push_back(FIXTURES + QStringLiteral("/hindi_unicode.docx"));
+        f.dialogs.prompts.push_back(QStringLiteral("Meera"));
+        app.custom();
+
+        QVERIFY(app.running());
+        const auto& run = app.test_run();
+        QCOMPARE(u32(run.lesson()), QStringLiteral("hindi_unicode.docx"));
+        QCOMPARE(u32(run.lang()), QStringLiteral("Hindi"));
+        QCOMPARE(run.duration(), 60);
+        const std::u32string unicode = U"भारत एक सुंदर देश है\nहम हिंदी टाइपिंग सीखते हैं";
+        QCOMPARE(u32(run.source()), u32(keyvora::engine::unicode_to_krutidev(unicode)));
+
+        auto* refbox = f.find<TextView>("refbox");
+        auto* box = f.find<TextView>("box");
+        for (TextView* view : {refbox, box}) {
+            QCOMPARE(view->font().family(), QStringLiteral("Kruti Dev 010"));
+            QCOMPARE(view->font().pointSize(), 20);
+        }
+        QCOMPARE(refbox->look().background, QColor(0x0b, 0x1d, 0x35));  // the dark box
+        QCOMPARE(f.find<QLabel>("badge_1")->text(), QStringLiteral("🇮🇳  Custom"));
+        QCOMPARE(f.find<QLabel>("badge_3")->text(), QStringLiteral("🎯  50 WORDS"));
+
+        f.click("end_test");
+        const auto rows = app.results().list();
+        QCOMPARE(rows.size(), std::size_t{1});
+        QCOMPARE(rows[0].student, std::string("Meera"));
+        QCOMPARE(rows[0].lesson, std::string("hindi_unicode.docx"));
+        QCOMPARE(rows[0].language, std::string("Hindi"));
+        QCOMPARE(rows[0].minutes, 1);
+    }
+
+    void document_font_decides_the_boxes_data() {
+        QTest::addColumn<QString>("file");  // fixture name, or a .txt written here
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("ref_points");
+        QTest::addColumn<int>("typing_points");
+        QTest::newRow("Mangal without Devanagari") << "mangal_latin.docx"
+                                                   << "Mangal" << 18 << 18;
+        QTest::newRow("plain text") << "lesson.txt"
+                                    << "Consolas" << 15 << 16;
+    }
+    void document_font_decides_the_boxes() {
+        QFETCH(QString, file);
+        QFETCH(QString, family);
+        QFETCH(int, ref_points);
+        QFETCH(int, typing_points);
+        AppFixture f;
+        App& app = f.make_app();
+        // Kruti Dev key text in a .txt stays as it is: only Devanagari is converted.
+        const QString path = file.endsWith(QStringLiteral(".txt"))
+                                 ? write_text_file(f, "lesson.txt", "Vkbfiax dh xfr")
+                                 : FIXTURES + QLatin1Char('/') + file;
+        f.dialogs.files.push_back(path);
+        f.dialogs.prompts.push_back(QStringLiteral("   "));  // spaces are a name, as typed
+        app.custom();
+
+        QVERIFY(app.running());
+        QCOMPARE(u32(app.test_run().student()), QStringLiteral("   "));
+        QCOMPARE(u32(app.test_run().lang()), QStringLiteral("Custom"));
+        QCOMPARE(u32(app.test_run().lesson()), file);
+        QCOMPARE(f.find<TextView>("refbox")->font().family(), family);
+        QCOMPARE(f.find<TextView>("refbox")->font().pointSize(), ref_points);
+        QCOMPARE(f.find<TextView>("box")->font().pointSize(), typing_points);
+        QCOMPARE(f.find<TextView>("refbox")->look().background, QColor(0x0b, 0x1d, 0x35));
+        QCOMPARE(f.find<QLabel>("badge_1")->text(), QStringLiteral("🇮🇳  Custom"));
+        if (file.endsWith(QStringLiteral(".txt"))) {
+            QCOMPARE(u32(app.test_run().source()), QStringLiteral("Vkbfiax dh xfr"));
+        }
+    }
+
+    void exam_without_a_password_explains_the_set_up() {
+        AppFixture f;  // the shipped settings file has no password
+        App& app = f.make_app();
+        app.exam();
+        QCOMPARE(f.dialogs.calls.size(), std::size_t{1});
+        const DialogCall& box = f.dialogs.last();
+        QCOMPARE(box.kind, Kind::Error);
+        QVERIFY(box.text.contains(QStringLiteral("not been set up on this computer")));
+        QVERIFY(box.text.contains(QStringLiteral("keyvora-admin")));
+        QVERIFY(f.dialogs.of_kind(Kind::OpenFile).empty());
+    }
+
+    void exam_unlocks_with_the_password_and_leaks_it_nowhere() {
+        AppFixture f;
+        f.set_exam_password(PASSWORD);
+        App& app = f.make_app();
+
+        // Watch the error stream and Qt's message log while the password is handled.
+        std::ostringstream err;
+        std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
+        static QString qt_log;
+        qt_log.clear();
+        const QtMessageHandler old_handler = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { qt_log += m; });
+
+        f.dialogs.prompts.push_back(QString::fromStdString(PASSWORD));
+        f.dialogs.files.push_back(std::nullopt);
+        app.exam();
+
+        qInstallMessageHandler(old_handler);
+        std::cerr.rdbuf(old_err);
+
+        QCOMPARE(f.dialogs.calls.size(), std::size_t{3});
+        const DialogCall& prompt = f.dialogs.calls[0];
+        QCOMPARE(prompt.kind, Kind::Prompt);
+        QCOMPARE(prompt.title, QStringLiteral("Examination Mode"));
+        QCOMPARE(prompt.text, QStringLiteral("Admin Password:"));
+        QVERIFY(prompt.masked);
+        QCOMPARE(f.dialogs.calls[1].kind, Kind::Information);
+        QCOMPARE(f.dialogs.calls[1].title, QStringLiteral("Examination Mode"));
+        QCOMPARE(f.dialogs.calls[1].text,
+                 QStringLiteral("Examination Mode unlocked. Select/import the Custom Lesson for "
+                                "the exam."));
+        QCOMPARE(f.dialogs.calls[2].kind, Kind::OpenFile);
+
+        const QString secret = QString::fromStdString(PASSWORD);
+        QVERIFY(!QString::fromStdString(err.str()).contains(secret));
+        QVERIFY(!qt_log.contains(secret));
+        for (const QString& folder : {QString::fromStdU16String(f.appdata().u16string()),
+                                      QString::fromStdU16String(f.resource_dir().u16string())}) {
+            QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY2(!file.readAll().contains(PASSWORD.c_str()), qPrintable(file.fileName()));
+            }
+        }
+    }
+
+    // The old test's time runs out behind the file dialog: it is finished and saved once, its
+    // result box and the history come up, and the flow then starts the custom test.
+    void test_timing_out_behind_the_file_dialog_is_saved_once() {
+        AppFixture f;
+        App& app = f.make_app();
+        begin_english_test(f);
+        f.dialogs.while_open = [&f](const DialogCall& call) {
+            if (call.kind == Kind::OpenFile) {
+                f.clock.advance(61);
+                QTest::qWait(700);  // the pending tick fires and finds the time up
+            }
+        };
+        f.dialogs.files.push_back(write_text_file(f, "exam.txt", "final exam text"));
+        f.dialogs.prompts.push_back(QStringLiteral("Ravi"));
+        app.custom();
+        f.dialogs.while_open = nullptr;
+
+        int result_boxes = 0;
+        for (const DialogCall& call : f.dialogs.calls) {
+            result_boxes += call.title == QStringLiteral("TEST RESULT") ? 1 : 0;
+        }
+        QCOMPARE(result_boxes, 1);
+        const auto rows = app.results().list();
+        QCOMPARE(rows.size(), std::size_t{1});
+        QCOMPARE(rows[0].student, std::string("Asha"));
+        QCOMPARE(rows[0].language, std::string("English"));
+        QVERIFY(app.running());
+        QCOMPARE(u32(app.test_run().lesson()), QStringLiteral("exam.txt"));
+        QTest::qWait(700);  // the new test's ticks store nothing while it is not timed out
+        QCOMPARE(app.results().count(), 1);
+    }
+};
+
+QTEST_MAIN(CustomFlowTest)
+#include "custom_flow_test.moc"
