@@ -178,6 +178,10 @@ private:
 
     void start() {
         const Role parent = roles_.empty() ? Role::root : roles_.back();
+        if (parent == Role::ignored || parent == Role::skipped || parent == Role::text) {
+            roles_.push_back(parent == Role::skipped ? Role::skipped : Role::ignored);
+            return;
+        }
         const Tag tag = tag_of(xml_);
         Role role = Role::ignored;
         if (roles_.empty()) {

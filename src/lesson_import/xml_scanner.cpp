@@ -96,10 +96,14 @@ int XmlScanner::resolve(std::string_view prefix, bool is_attribute) const {
     fail("undeclared namespace prefix \"" + std::string(prefix) + "\"");
 }
 
-void XmlScanner::skip_white_space() {
-    while (pos_ < doc_.size() && is_xml_space(doc_[pos_])) {
-        ++pos_;
+int XmlScanner::resolve_element(std::string_view prefix) {
+    if (cache_valid_ && prefix == cached_prefix_) {
+        return cached_ns_;
     }
+    cached_ns_ = resolve(prefix, false);
+    cached_prefix_ = prefix;
+    cache_valid_ = true;
+    return cached_ns_;
 }
 
 void XmlScanner::skip_past(std::string_view terminator, std::string_view what) {
@@ -139,6 +143,7 @@ XmlScanner::Event XmlScanner::next() {
         open_.pop_back();
         while (!bindings_.empty() && bindings_.back().depth > open_.size()) {
             bindings_.pop_back();
+            cache_valid_ = false;
         }
         return Event::end;
     }
@@ -181,9 +186,16 @@ XmlScanner::Event XmlScanner::next() {
 }
 
 XmlScanner::Event XmlScanner::read_markup() {
-    const std::string_view rest = doc_.substr(pos_);
     const bool first = at_start_;
     at_start_ = false;
+    const char second = pos_ + 1 < doc_.size() ? doc_[pos_ + 1] : '\0';
+    if (second == '/') {
+        return read_end_tag();
+    }
+    if (second != '?' && second != '!') {
+        return read_start_tag();
+    }
+    const std::string_view rest = doc_.substr(pos_);
     if (rest.starts_with("<?")) {
         const std::size_t begin = pos_ + 2;
         skip_past("?>", "processing instruction");
@@ -219,13 +231,7 @@ XmlScanner::Event XmlScanner::read_markup() {
             "The Word document is not valid: it contains a document type declaration (DTD), "
             "which Word documents never have.");
     }
-    if (rest.starts_with("<!")) {
-        fail("unknown markup");
-    }
-    if (rest.starts_with("</")) {
-        return read_end_tag();
-    }
-    return read_start_tag();
+    fail("unknown markup");
 }
 
 XmlScanner::Event XmlScanner::read_start_tag() {
@@ -303,8 +309,10 @@ XmlScanner::Event XmlScanner::read_start_tag() {
         p = value_end + 1;
         if (attr_name == "xmlns") {
             bindings_.push_back(Binding{{}, classify(value), depth});
+            cache_valid_ = false;
         } else if (attr_name.starts_with("xmlns:")) {
             bindings_.push_back(Binding{attr_name.substr(6), classify(value), depth});
+            cache_valid_ = false;
         } else {
             Attribute attribute;
             split_qname(attr_name, attribute.prefix, attribute.local);
@@ -315,8 +323,8 @@ XmlScanner::Event XmlScanner::read_start_tag() {
     pos_ = p;
     std::string_view prefix;
     split_qname(qname, prefix, local_);
-    element_ns_ = resolve(prefix, false);
-    open_.push_back(Open{qname});
+    element_ns_ = resolve_element(prefix);
+    open_.push_back(Open{qname, local_, element_ns_});
     seen_root_ = true;
     pending_end_ = empty;
     return Event::start;
@@ -341,12 +349,12 @@ XmlScanner::Event XmlScanner::read_end_tag() {
         fail("end tag </" + std::string(qname) + "> does not match");
     }
     pos_ = p + 1;
-    std::string_view prefix;
-    split_qname(qname, prefix, local_);
-    element_ns_ = resolve(prefix, false);
+    local_ = open_.back().local;
+    element_ns_ = open_.back().ns;
     open_.pop_back();
     while (!bindings_.empty() && bindings_.back().depth > open_.size()) {
         bindings_.pop_back();
+        cache_valid_ = false;
     }
     return Event::end;
 }

@@ -56,6 +56,8 @@ private:
     };
     struct Open {
         std::string_view qname;
+        std::string_view local;
+        int ns;
     };
 
     [[noreturn]] void fail(std::string_view what) const;
@@ -64,9 +66,9 @@ private:
     Event read_end_tag();
     void skip_past(std::string_view terminator, std::string_view what);
     void read_declaration(std::string_view body);
-    void skip_white_space();
     int resolve(std::string_view prefix, bool is_attribute) const;
     int classify(std::string_view uri) const;
+    int resolve_element(std::string_view prefix);
 
     std::string_view doc_;
     std::size_t pos_ = 0;
@@ -81,6 +83,11 @@ private:
     bool pending_end_ = false;
     bool seen_root_ = false;
     bool at_start_ = true;
+    // The last element prefix resolved, valid while the bindings do not change: nearly every
+    // element of a document shares one prefix.
+    bool cache_valid_ = false;
+    std::string_view cached_prefix_;
+    int cached_ns_ = NO_NAMESPACE;
 };
 
 }  // namespace keyvora::lesson_import
