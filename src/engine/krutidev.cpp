@@ -13,6 +13,8 @@ namespace keyvora::engine {
 
 namespace {
 
+// Rows 22 and 23: Kruti Dev types रु with "#" and रू with ":" (the built-in lessons write रूप as
+// ":i"), so those are their keys here; swapped, a converted रु would show as रू.
 constexpr std::array<KrutiMapping, 103> MAP_TABLE{{
     {U"\u0915\u094D\u0937\u094D", U"\x7B"},    // 1
     {U"\u0924\u094D\u0930\u094D", U"\u00AB"},  // 2
@@ -35,8 +37,8 @@ constexpr std::array<KrutiMapping, 103> MAP_TABLE{{
     {U"\u091C\u093C", U"\x54\x2B"},            // 19
     {U"\u092B\u093C", U"\x51\x2B"},            // 20
     {U"\u092F\u093C", U"\x3B\x2B"},            // 21
-    {U"\u0930\u0941", U"\x3A"},                // 22
-    {U"\u0930\u0942", U"\x23"},                // 23
+    {U"\u0930\u0941", U"\x23"},                // 22, see above
+    {U"\u0930\u0942", U"\x3A"},                // 23, see above
     {U"\u0950", U"\u00A4"},                    // 24
     {U"\u0905", U"\x76"},                      // 25
     {U"\u0906", U"\x76\x6B"},                  // 26

@@ -42,6 +42,7 @@ TEST(UnicodeToKrutidev, Examples) {
         {U"प्रिय", U"izf;"},
         {U"क्षत्रिय", U"{k=f;"},
         {U"त्रु", U"=q"},
+        {U"रुपया रूप", U"#i;k :i"},  // रु is "#" and रू is ":", as the lessons type रूप
         {U"श्रीमान", U"Jheku"},
         {U"\u092a\u0922\u093c\u093e\u0908", U"i<+kbZ"},
         {U"\u095c", U"M+"},
