@@ -373,11 +373,14 @@ private:
 
     DocumentContent finish() {
         DocumentContent content;
-        {
-            const std::u32string decoded = engine::decode_utf8(out_);
-            std::string().swap(out_);
-            content.text = std::u32string(engine::trim(decoded));
-        }
+        content.text = engine::decode_utf8(out_);
+        std::string().swap(out_);
+        // Trimmed in place: the text can be tens of megabytes, so no second copy.
+        const std::u32string_view kept = engine::trim(content.text);
+        const auto begin = static_cast<std::size_t>(kept.data() - content.text.data());
+        const std::size_t length = kept.size();
+        content.text.erase(begin + length);
+        content.text.erase(0, begin);
         content.fonts = std::move(fonts_);
         return content;
     }

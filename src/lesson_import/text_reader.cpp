@@ -34,26 +34,34 @@ std::string read_whole_file(const std::filesystem::path& path) {
 }  // namespace
 
 Lesson _read_text_lesson(const std::filesystem::path& path) {
-    std::string_view bytes;
-    const std::string whole = read_whole_file(path);
-    bytes = whole;
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
-    }
-    const std::u32string decoded = engine::decode_utf8(bytes);
+    // The bytes are dropped once decoded, and line ends and trimming work in place, so that a
+    // large file is held at most as its bytes plus its code points, never in further copies.
     std::u32string text;
-    text.reserve(decoded.size());
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        if (decoded[i] == U'\r') {
-            text.push_back(U'\n');
-            if (i + 1 < decoded.size() && decoded[i + 1] == U'\n') {
+    {
+        const std::string whole = read_whole_file(path);
+        std::string_view bytes = whole;
+        if (bytes.starts_with("\xEF\xBB\xBF")) {
+            bytes.remove_prefix(3);
+        }
+        text = engine::decode_utf8(bytes);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\r') {
+            text[kept++] = U'\n';
+            if (i + 1 < text.size() && text[i + 1] == U'\n') {
                 ++i;
             }
         } else {
-            text.push_back(decoded[i]);
+            text[kept++] = text[i];
         }
     }
-    return Lesson{std::u32string(engine::trim(text)), std::nullopt};
+    text.resize(kept);
+    const std::u32string_view trimmed = engine::trim(text);
+    const auto begin = static_cast<std::size_t>(trimmed.data() - text.data());
+    text.erase(begin + trimmed.size());
+    text.erase(0, begin);
+    return Lesson{std::move(text), std::nullopt};
 }
 
 }  // namespace keyvora::lesson_import

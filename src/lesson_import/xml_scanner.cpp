@@ -1,5 +1,6 @@
 #include "lesson_import/xml_scanner.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/text.h"
@@ -15,8 +16,17 @@ bool is_xml_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Bytes that end an element or attribute name, as a table: names are scanned byte by byte.
+constexpr auto NAME_ENDS = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', '/', '>', '='}) {
+        table[c] = true;
+    }
+    return table;
+}();
+
 bool ends_name(char c) {
-    return is_xml_space(c) || c == '/' || c == '>' || c == '=';
+    return NAME_ENDS[static_cast<unsigned char>(c)];
 }
 
 void split_qname(std::string_view qname, std::string_view& prefix, std::string_view& local) {
@@ -381,8 +391,12 @@ void XmlScanner::append_text(std::string& out) const {
 void XmlScanner::append_unescaped(std::string_view raw, std::string& out) const {
     std::size_t i = 0;
     while (i < raw.size()) {
-        const auto special = raw.find_first_of("&\r", i);
-        if (special == std::string_view::npos) {
+        // A plain loop: find_first_of tests every byte against the set with a call of its own.
+        std::size_t special = i;
+        while (special < raw.size() && raw[special] != '&' && raw[special] != '\r') {
+            ++special;
+        }
+        if (special == raw.size()) {
             out.append(raw.substr(i));
             return;
         }
