@@ -4,10 +4,13 @@
 //   reliability_helper insert DB FIRST    inserts record_for(FIRST), FIRST+1, ... forever
 //   reliability_helper profile FILE FIRST saves profile_name_for(FIRST), FIRST+1, ... forever
 //   reliability_helper lock DB MS         holds an exclusive lock on DB for MS milliseconds
+//   reliability_helper read-lesson FILE   reads a custom lesson, then reports "ok CODE_POINTS
+//                                         PEAK_KB" or "error PEAK_KB MESSAGE"
 //
 // Every line on standard output is written only after the step it reports has returned: "ready"
 // once set up, then the number of each insert or save that completed ("locked" for lock).
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +23,10 @@
 #include "records.h"
 #include "storage/profile.h"
 #include "storage/results_store.h"
+
+#ifdef KEYVORA_RELIABILITY_IMPORT
+#include "lesson_import/lesson_import.h"
+#endif
 
 namespace storage = keyvora::storage;
 namespace reliability = keyvora::reliability;
@@ -70,9 +77,32 @@ int hold_lock(const char* db, int milliseconds) {
     return 0;
 }
 
+#ifdef KEYVORA_RELIABILITY_IMPORT
+long peak_kb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int read_lesson(const char* file) {
+    try {
+        const auto lesson = keyvora::lesson_import::_read_custom_lesson(file);
+        say("ok " + std::to_string(lesson.text.size()) + " " + std::to_string(peak_kb()));
+    } catch (const std::exception& error) {
+        say("error " + std::to_string(peak_kb()) + " " + error.what());
+    }
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KEYVORA_RELIABILITY_IMPORT
+    if (argc == 3 && std::string(argv[1]) == "read-lesson") {
+        return read_lesson(argv[2]);
+    }
+#endif
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s insert|profile|lock PATH NUMBER\n", argv[0]);
         return 2;
