@@ -15,7 +15,7 @@ Lesson _read_doc_lesson(const std::filesystem::path& path) {
         return *std::move(lesson);
     }
 #endif
-#if defined(KEYVORA_WITH_DOCX) && !defined(_WIN32)
+#ifdef KEYVORA_WITH_DOCX
     if (const auto program = find_office_program()) {
         const ConvertedDocument converted =
             convert_doc_with_office(path, *program, office_timeout());

@@ -8,7 +8,8 @@ namespace keyvora::lesson_import {
 
 /// Names the LibreOffice program (soffice) that converts .doc files where Word is not used. An
 /// empty path returns to the default: the KEYVORA_SOFFICE environment variable, else soffice on
-/// PATH. A name without a folder is looked up on PATH.
+/// PATH (on Windows also LibreOffice's install folder). A name without a folder is looked up
+/// on PATH.
 void set_office_program(const std::filesystem::path& program);
 
 /// The LibreOffice program to use, or none when it is not configured and not on PATH.
@@ -39,9 +40,9 @@ private:
 };
 
 /// Converts `doc` with LibreOffice in headless mode, with its own user profile, in its own
-/// process group, which is ended on every path; bounded by `timeout`. Success is judged by the
-/// output file, since soffice exits 0 even when it could not load the input. Throws
-/// ImportError with the reason, also where this system cannot run the converter.
+/// process group (a job object on Windows), which is ended on every path; bounded by
+/// `timeout`. Success is judged by the output file, since soffice exits 0 even when it could
+/// not load the input. Throws ImportError with the reason.
 ConvertedDocument convert_doc_with_office(const std::filesystem::path& doc,
                                           const std::filesystem::path& program,
                                           std::chrono::milliseconds timeout);
