@@ -30,6 +30,7 @@ namespace {
 
 struct Sample {
     double ms;
+    double cpu_ms;
     long rss_kb;
     long hwm_kb;
     long settled_kb;
@@ -119,12 +120,14 @@ bool run_once(const std::string& probe, const std::filesystem::path& resources,
     }
     ::waitpid(pid, &status, 0);
     long long frame_ns = 0;
-    if (std::sscanf(report.c_str(), "%lld %ld %ld %ld", &frame_ns, &sample.rss_kb, &sample.hwm_kb,
-                    &sample.settled_kb) != 4) {
+    long long cpu_ns = 0;
+    if (std::sscanf(report.c_str(), "%lld %ld %ld %ld %lld", &frame_ns, &sample.rss_kb,
+                    &sample.hwm_kb, &sample.settled_kb, &cpu_ns) != 5) {
         std::fprintf(stderr, "unreadable report: %s", report.c_str());
         return false;
     }
     sample.ms = static_cast<double>(frame_ns - start_ns) / 1e6;
+    sample.cpu_ms = static_cast<double>(cpu_ns) / 1e6;
     return true;
 }
 
@@ -155,6 +158,15 @@ int main(int argc, char* argv[]) {
     }
     const std::filesystem::path appdata = pattern;
 
+    // Other work on the machine stretches the wall-clock figures; the CPU time shows less of it.
+    if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+        double one = 0;
+        if (std::fscanf(load, "%lf", &one) == 1) {
+            std::printf("load average %.2f on %ld cores\n", one, ::sysconf(_SC_NPROCESSORS_ONLN));
+        }
+        std::fclose(load);
+    }
+
     std::vector<Sample> warm;
     Sample first{};
     int failures = 0;
@@ -165,8 +177,9 @@ int main(int argc, char* argv[]) {
             continue;
         }
         std::printf(
-            "run %2d%-13s first frame %7.1f ms   RSS %6.1f MB (peak %6.1f, after 1 s %6.1f)\n",
-            i + 1, i == 0 ? " (fresh data)" : "", sample.ms, sample.rss_kb / 1024.0,
+            "run %2d%-13s first frame %7.1f ms (CPU %6.1f ms)   RSS %6.1f MB (peak %6.1f, after 1 "
+            "s %6.1f)\n",
+            i + 1, i == 0 ? " (fresh data)" : "", sample.ms, sample.cpu_ms, sample.rss_kb / 1024.0,
             sample.hwm_kb / 1024.0, sample.settled_kb / 1024.0);
         if (i == 0) {
             first = sample;
@@ -184,6 +197,7 @@ int main(int argc, char* argv[]) {
                 first.rss_kb / 1024.0);
     std::printf("existing data folder, %zu starts:\n", warm.size());
     summary("  time to first frame", "ms", warm, [](const Sample& s) { return s.ms; });
+    summary("  CPU time to first frame", "ms", warm, [](const Sample& s) { return s.cpu_ms; });
     summary("  RSS at first frame", "MB", warm, [](const Sample& s) { return s.rss_kb / 1024.0; });
     summary("  peak RSS", "MB", warm, [](const Sample& s) { return s.hwm_kb / 1024.0; });
     summary("  RSS one second later", "MB", warm,

@@ -1,7 +1,8 @@
 // Linked into keyvora_startup_probe only, never into the program. When KEYVORA_STARTUP_PROBE_FD
 // names an open file descriptor, it reports on it, once the first frame of the main window has
 // been painted and flushed:
-//   "<CLOCK_MONOTONIC ns at first frame> <VmRSS kB> <VmHWM kB> <VmRSS kB one second later>\n"
+//   "<CLOCK_MONOTONIC ns at first frame> <VmRSS kB> <VmHWM kB> <VmRSS kB one second later>
+//    <CPU time of the process until the first frame, ns>\n"
 // and then quits the program. Without the variable it does nothing.
 #include <unistd.h>
 #include <QCoreApplication>
@@ -30,9 +31,9 @@ long status_kb(const char* key) {
     return -1;
 }
 
-long long monotonic_ns() {
+long long clock_ns(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
@@ -56,7 +57,8 @@ protected:
 
 private:
     void frame_done() {
-        frame_ns_ = monotonic_ns();
+        frame_ns_ = clock_ns(CLOCK_MONOTONIC);
+        cpu_ns_ = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
         rss_kb_ = status_kb("VmRSS");
         hwm_kb_ = status_kb("VmHWM");
         QTimer::singleShot(1000, this, [this] { report(); });
@@ -64,8 +66,8 @@ private:
 
     void report() {
         char line[160];
-        const int n = std::snprintf(line, sizeof line, "%lld %ld %ld %ld\n", frame_ns_, rss_kb_,
-                                    hwm_kb_, status_kb("VmRSS"));
+        const int n = std::snprintf(line, sizeof line, "%lld %ld %ld %ld %lld\n", frame_ns_,
+                                    rss_kb_, hwm_kb_, status_kb("VmRSS"), cpu_ns_);
         if (n > 0 && ::write(fd_, line, static_cast<size_t>(n)) != n) {
             std::fputs("startup probe: cannot report\n", stderr);
         }
@@ -75,6 +77,7 @@ private:
     int fd_;
     bool seen_ = false;
     long long frame_ns_ = 0;
+    long long cpu_ns_ = 0;
     long rss_kb_ = 0;
     long hwm_kb_ = 0;
 };
