@@ -44,6 +44,33 @@ constexpr Tile TILES[] = {
     {u"ACCURACY", u"100.0%", u"EXCELLENT", theme::TILE_ACCURACY},
 };
 
+// A label for a changing figure. Its size comes from the widest text it will show, so a new
+// figure neither moves the layout nor repaints the frames behind it; its style fills it.
+class FigureLabel final : public QLabel {
+public:
+    FigureLabel(const QString& text, const QString& widest, const QString& css, QWidget* parent)
+        : QLabel(text, parent), widest_(widest) {
+        setStyleSheet(css);
+        setAlignment(Qt::AlignCenter);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    QSize sizeHint() const override {
+        if (!hint_.isValid()) {
+            ensurePolished();
+            const QFontMetrics metrics(font());
+            const QMargins m = contentsMargins();
+            hint_ = QSize(metrics.horizontalAdvance(widest_) + m.left() + m.right() + 2 * margin(),
+                          metrics.height() + m.top() + m.bottom() + 2 * margin());
+        }
+        return hint_;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    QString widest_;
+    mutable QSize hint_;
+};
+
 QLabel* label(QWidget* parent, const QString& text, const QString& css) {
     auto* l = new QLabel(text, parent);
     l->setStyleSheet(css);
@@ -174,6 +201,9 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
             label(card, str(tile.initial),
                   theme::label_css(theme::TILE_VALUE_FG, theme::WHITE, theme::TILE_VALUE_FONT));
         value->setObjectName(QStringLiteral("value_") + str(tile.key));
+        // Its style fills the whole label: a new figure repaints the label alone, not the
+        // frames behind it.
+        value->setAttribute(Qt::WA_OpaquePaintEvent);
         cl->addWidget(value, 0, Qt::AlignHCenter);
         cl->addWidget(
             label(card, str(tile.caption),
@@ -265,7 +295,7 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
     auto* right = new QVBoxLayout();
     right->setSpacing(12);
     right->setContentsMargins(0, 6, 0, 6);
-    const auto side_card = [&](const QString& title, const QString& content,
+    const auto side_card = [&](const QString& title, const QString& content, const QString& widest,
                                const theme::FontSpec& content_font) {
         auto [shadow, card] =
             inset_card(region, theme::INFO_CARD_BG, theme::SIDE_CARD_SHADOW, 1, 2, 2, 2, 2);
@@ -281,17 +311,19 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
         QLabel* value =
             label(card, content, theme::label_css(theme::WHITE, theme::INFO_CARD_BG, content_font));
         value->setAlignment(Qt::AlignCenter);
+        value->setAttribute(Qt::WA_OpaquePaintEvent);
         cl->addWidget(value, 0, Qt::AlignHCenter);
         cl->addSpacing(10);
         right->addWidget(shadow);
         return value;
     };
     side_card(QStringLiteral("KEYBOARD GUIDE"), QStringLiteral("⌨\nCorrect finger position"),
-              theme::GUIDE_FONT);
-    progress_ = side_card(QStringLiteral("PROGRESS"), QStringLiteral("0%"), theme::TILE_VALUE_FONT);
+              QString(), theme::GUIDE_FONT);
+    progress_ = side_card(QStringLiteral("PROGRESS"), QStringLiteral("0%"), QStringLiteral("100%"),
+                          theme::TILE_VALUE_FONT);
     progress_->setObjectName(QStringLiteral("progress"));
-    remark_ =
-        side_card(QStringLiteral("REMARK"), QStringLiteral("Excellent"), theme::TILE_VALUE_FONT);
+    remark_ = side_card(QStringLiteral("REMARK"), QStringLiteral("Excellent"),
+                        QStringLiteral("Very Good"), theme::TILE_VALUE_FONT);
     remark_->setObjectName(QStringLiteral("remark"));
     right->addStretch(1);
     middle->addLayout(right);

@@ -301,7 +301,7 @@ void TextView::relayout_from(int pos, int removed, int inserted) {
     lines_.erase(lines_.begin() + first, lines_.begin() + static_cast<std::ptrdiff_t>(reuse));
     lines_.insert(lines_.begin() + first, fresh.begin(), fresh.end());
     layouts_.erase(layouts_.begin() + first, layouts_.begin() + static_cast<std::ptrdiff_t>(reuse));
-    std::vector<std::unique_ptr<QTextLayout>> empty(fresh.size());
+    std::vector<std::unique_ptr<Shaped>> empty(fresh.size());
     layouts_.insert(layouts_.begin() + first, std::make_move_iterator(empty.begin()),
                     std::make_move_iterator(empty.end()));
     place_lines(static_cast<std::size_t>(first));
@@ -340,22 +340,30 @@ QString TextView::line_string(int line) const {
     return QString::fromStdU32String(text_.substr(l.start, l.end - l.start));
 }
 
-QTextLayout& TextView::layout_for(int line) const {
+TextView::Shaped& TextView::shaped(int line) const {
     auto& slot = layouts_[line];
     if (!slot) {
-        slot = std::make_unique<QTextLayout>(line_string(line), font());
+        slot = std::make_unique<Shaped>();
+        QTextLayout& layout = slot->layout;
+        layout.setText(line_string(line));
+        layout.setFont(font());
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setTabStopDistance(tab_width_);
-        slot->setTextOption(option);
-        slot->setCacheEnabled(true);
-        slot->beginLayout();
-        QTextLine text_line = slot->createLine();
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine text_line = layout.createLine();
         text_line.setLineWidth(NO_WRAP_WIDTH);
         text_line.setPosition(QPointF(0, 0));
-        slot->endLayout();
+        layout.endLayout();
+        slot->glyphs = layout.glyphRuns();
     }
     return *slot;
+}
+
+QTextLayout& TextView::layout_for(int line) const {
+    return shaped(line).layout;
 }
 
 // --- Geometry --------------------------------------------------------------------------------
@@ -441,74 +449,84 @@ void TextView::paintEvent(QPaintEvent*) {
                                [](qreal y, const Line& l) { return y < l.y; });
     int index = std::max(0, static_cast<int>(it - lines_.begin()) - 1);
 
-    QTextCharFormat correct;
-    correct.setForeground(look_.correct);
-    QTextCharFormat wrong;
-    wrong.setForeground(look_.wrong);
-    QTextCharFormat marker;
-    marker.setForeground(look_.marker);
-    marker.setFontUnderline(true);
-    QTextCharFormat selected;
-    selected.setBackground(look_.selection);
-    selected.setForeground(look_.selection_text);
+    const QFontMetricsF metrics(font());
+    const qreal underline_y = ascent_ + metrics.underlinePos();
+    const qreal underline_h = std::max<qreal>(1.0, metrics.lineWidth());
     const int sel_from = selection_start();
     const int sel_to = selection_end();
-
-    painter.setPen(look_.text);
     const int count = static_cast<int>(lines_.size());
-    QList<QTextLayout::FormatRange> ranges;
+    // One run of equal colour on a line: [from, to) in code points, and its colour.
+    struct Run {
+        int from;
+        int to;
+        const QColor* colour;
+        bool selected;
+    };
+    std::vector<Run> runs;
     for (; index < count; ++index) {
         const Line& l = lines_[index];
         const qreal y = top + l.y - scroll;
         if (y > area.height()) {
             break;
         }
-        ranges.clear();
-        // Colour runs in UTF-16 units of this line's string.
-        int unit = 0;
-        int run_unit = 0;
-        CharState run_state = CharState::Untagged;
-        int marker_unit = -1;
-        int sel_unit_from = -1;
-        int sel_unit_to = -1;
-        const auto flush = [&](int end_unit) {
-            if (run_state != CharState::Untagged && end_unit > run_unit) {
-                ranges.push_back({run_unit, end_unit - run_unit,
-                                  run_state == CharState::Correct ? correct : wrong});
-            }
-        };
-        for (int pos = l.start; pos < l.end; ++pos) {
-            const CharState state = state_at(pos);
-            if (state != run_state) {
-                flush(unit);
-                run_state = state;
-                run_unit = unit;
-            }
-            if (pos == marker_) {
-                marker_unit = unit;
-            }
-            if (pos == sel_from) {
-                sel_unit_from = unit;
-            }
-            if (pos == sel_to) {
-                sel_unit_to = unit;
-            }
-            unit += text_[pos] > 0xFFFF ? 2 : 1;
-        }
-        flush(unit);
-        if (marker_unit >= 0) {
-            const int width = text_[marker_] > 0xFFFF ? 2 : 1;
-            ranges.push_back({marker_unit, width, marker});
-        }
-        if (sel_from < sel_to && sel_from < l.end && sel_to > l.start) {
-            const int from = sel_unit_from < 0 ? 0 : sel_unit_from;
-            const int to = sel_unit_to < 0 ? unit : sel_unit_to;
-            if (to > from) {
-                ranges.push_back({from, to - from, selected});
-            }
-        }
         const qreal text_y = y + (l.para_first ? look_.space_above : 0);
-        layout_for(index).draw(&painter, QPointF(left, text_y), ranges);
+        Shaped& shape = shaped(index);
+        const QTextLine text_line = shape.layout.lineAt(0);
+        const std::u32string_view line_text =
+            std::u32string_view(text_).substr(l.start, l.end - l.start);
+        const auto x_at = [&](int pos) {
+            return left + text_line.cursorToX(utf16_offset(line_text, pos - l.start));
+        };
+
+        runs.clear();
+        for (int pos = l.start; pos < l.end; ++pos) {
+            const bool selected = pos >= sel_from && pos < sel_to;
+            const CharState state = state_at(pos);
+            const QColor* colour = selected                      ? &look_.selection_text
+                                   : state == CharState::Correct ? &look_.correct
+                                   : state == CharState::Wrong   ? &look_.wrong
+                                   : pos == marker_              ? &look_.marker
+                                                                 : &look_.text;
+            if (!runs.empty() && runs.back().colour == colour && runs.back().selected == selected &&
+                pos != marker_ && pos - 1 != marker_) {
+                runs.back().to = pos + 1;
+            } else {
+                runs.push_back({pos, pos + 1, colour, selected});
+            }
+        }
+
+        const QPointF origin(left, text_y);
+        if (runs.size() <= 1 && (runs.empty() || !runs.front().selected)) {
+            // One colour: the glyphs as they are.
+            painter.setPen(runs.empty() ? look_.text : *runs.front().colour);
+            for (const QGlyphRun& glyphs : shape.glyphs) {
+                painter.drawGlyphRun(origin, glyphs);
+            }
+        } else {
+            // Several colours: the whole shaped line is drawn once per run, clipped to the run,
+            // so that shaping never breaks at a colour boundary.
+            for (const Run& run : runs) {
+                const qreal x0 = x_at(run.from);
+                const qreal x1 = x_at(run.to);
+                const QRectF band(std::min(x0, x1), y, std::abs(x1 - x0), line_height(l));
+                if (run.selected) {
+                    painter.fillRect(band, look_.selection);
+                }
+                painter.setClipRect(band);
+                painter.setPen(*run.colour);
+                for (const QGlyphRun& glyphs : shape.glyphs) {
+                    painter.drawGlyphRun(origin, glyphs);
+                }
+            }
+            painter.setClipping(false);
+        }
+        if (marker_ >= l.start && marker_ < l.end) {
+            const qreal x0 = x_at(marker_);
+            const qreal x1 = x_at(marker_ + 1);
+            painter.fillRect(
+                QRectF(std::min(x0, x1), text_y + underline_y, std::abs(x1 - x0), underline_h),
+                look_.marker);
+        }
     }
 
     if (!read_only_ && hasFocus()) {

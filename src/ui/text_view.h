@@ -3,6 +3,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QGlyphRun>
 #include <QHash>
 #include <QRectF>
 #include <QString>
@@ -129,6 +130,11 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // A line shaped once: its layout and the glyphs that painting reuses in every colour.
+    struct Shaped {
+        QTextLayout layout;
+        QList<QGlyphRun> glyphs;
+    };
     struct Line {
         int start = 0;
         int end = 0;  // exclusive; a paragraph's line break is not part of the line
@@ -156,6 +162,7 @@ private:
     qreal content_height() const;
     qreal wrap_width() const;
     QTextLayout& layout_for(int line) const;
+    Shaped& shaped(int line) const;
     QString line_string(int line) const;
 
     void replace(int from, int to, std::u32string_view with);
@@ -169,8 +176,8 @@ private:
     std::u32string text_;
     std::vector<CharState> states_;
     std::vector<Line> lines_;
-    mutable std::vector<std::unique_ptr<QTextLayout>> layouts_;  // parallel to lines_, lazy
-    mutable QHash<QString, qreal> word_widths_;  // per font, cleared when it changes
+    mutable std::vector<std::unique_ptr<Shaped>> layouts_;  // parallel to lines_, lazy
+    mutable QHash<QString, qreal> word_widths_;             // per font, cleared when it changes
     Look look_;
     bool read_only_ = false;
     int requested_lines_ = 6;

@@ -1,0 +1,315 @@
+// Timed harness: per-key-release latency of the real test screen against a stock QTextEdit
+// coloured per run inside one edit block, and the time to draw a history of 100,000 results.
+//
+// Run on the offscreen platform:  QT_QPA_PLATFORM=offscreen ./typing_latency_bench [sizes...]
+// (with sizes given, only those typing figures and no history).
+// Each figure covers a key event's press and release, the handler, and the repaint that follows.
+
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/beeper.h"
+#include "platform/web_opener.h"
+#include "storage/storage.h"
+#include "ui/app.h"
+#include "ui/fonts.h"
+#include "ui/seams.h"
+#include "ui/text_view.h"
+
+namespace {
+
+using namespace keyvora;
+
+constexpr int SIZES[] = {100, 1000, 10000, 30000};
+constexpr int KEY_PAIRS = 150;  // each pair: one character typed, then Backspace
+constexpr int WARM_UP = 10;
+constexpr int HISTORY_ROWS = 100000;
+constexpr int HISTORY_ROUNDS = 7;
+
+class NoDialogs final : public ui::Dialogs {
+public:
+    void information(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString&) override {}
+    void error(QWidget*, const QString&, const QString&) override {}
+    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    std::optional<QString> prompt(QWidget*, const QString&, const QString&, bool) override {
+        return std::nullopt;
+    }
+    std::optional<QString> open_file(QWidget*, const QString&,
+                                     const std::vector<ui::FileFilter>&) override {
+        return std::nullopt;
+    }
+};
+
+class SilentBeeper final : public platform::Beeper {
+public:
+    void beep(int, int) override {}
+};
+
+class NoWeb final : public platform::WebOpener {
+public:
+    void open(const QString&) override {}
+};
+
+struct Figures {
+    double median_ms;
+    double p99_ms;
+};
+
+Figures summarise(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        const auto index = static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1));
+        return samples[index];
+    };
+    return {at(0.5), at(0.99)};
+}
+
+// Practice matter of at least `length` characters: built English matter, repeated.
+std::u32string matter(std::size_t length) {
+    const std::u32string one = engine::build_matter(U"English", U"Lesson 04 - Words", 30);
+    std::u32string text;
+    while (text.size() < length) {
+        if (!text.empty()) {
+            text += U' ';
+        }
+        text += one;
+    }
+    return text;
+}
+
+// What a student has typed by then: the matter with every 25th character wrong.
+std::u32string typed_prefix(const std::u32string& source, std::size_t length) {
+    std::u32string typed = source.substr(0, length);
+    for (std::size_t i = 12; i < typed.size(); i += 25) {
+        typed[i] = typed[i] == U'q' ? U'z' : U'q';
+    }
+    return typed;
+}
+
+void send_key(QWidget* target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Counts the paint events of a widget, so that a sample ends only once the view was repainted.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// Runs the event loop until `counter` has seen a paint (or a second has passed).
+void wait_for_paint(PaintCounter& counter) {
+    const int before = counter.paints;
+    QElapsedTimer guard;
+    guard.start();
+    while (counter.paints == before && guard.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    QCoreApplication::processEvents();
+}
+
+template <typename Step>
+std::vector<double> measure(QWidget* target, QWidget* painted, Step after_key) {
+    PaintCounter counter(painted);
+    std::vector<double> samples;
+    QElapsedTimer timer;
+    for (int i = 0; i < WARM_UP + KEY_PAIRS; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            timer.start();
+            if (k == 0) {
+                send_key(target, Qt::Key_A, QStringLiteral("a"));
+            } else {
+                send_key(target, Qt::Key_Backspace, QString());
+            }
+            after_key();
+            wait_for_paint(counter);
+            const double ms = static_cast<double>(timer.nsecsElapsed()) / 1.0e6;
+            if (i >= WARM_UP) {
+                samples.push_back(ms);
+            }
+        }
+    }
+    return samples;
+}
+
+Figures bench_test_screen(ui::App& app, int size) {
+    const std::u32string source = matter(static_cast<std::size_t>(size) + 2000);
+    app.start(QStringLiteral("Bench"), QStringLiteral("bench.txt"), QStringLiteral("Custom"), 30,
+              QString::fromStdU32String(source));
+    QCoreApplication::processEvents();
+    auto* box = app.findChild<ui::TextView*>(QStringLiteral("box"));
+    box->set_text(typed_prefix(source, static_cast<std::size_t>(size)));
+    app.typed();
+    QCoreApplication::processEvents();
+    return summarise(measure(box, box->viewport(), [] {}));
+}
+
+// The best stock baseline: after each key, the whole text is re-coloured one run at a time
+// inside a single edit block.
+Figures bench_text_edit(const QFont& font, QSize size, int length) {
+    const std::u32string source = matter(static_cast<std::size_t>(length) + 2000);
+    QTextEdit edit;
+    edit.setFont(font);
+    edit.resize(size);
+    edit.setPlainText(QString::fromStdU32String(typed_prefix(source, length)));
+    edit.moveCursor(QTextCursor::End);
+    edit.show();
+    QTextCharFormat plain;
+    QTextCharFormat correct;
+    correct.setForeground(QColor(0x16, 0x86, 0x3b));
+    QTextCharFormat wrong;
+    wrong.setForeground(QColor(0xd8, 0x1f, 0x26));
+    const auto colour = [&] {
+        const std::u32string typed = edit.toPlainText().toStdU32String();
+        QTextCursor cursor(edit.document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.setCharFormat(plain);
+        std::size_t run = 0;
+        for (std::size_t i = 1; i <= typed.size(); ++i) {
+            const bool run_ok = engine::is_correct_at(source, typed, run);
+            if (i == typed.size() || engine::is_correct_at(source, typed, i) != run_ok) {
+                cursor.setPosition(static_cast<int>(run));
+                cursor.setPosition(static_cast<int>(i), QTextCursor::KeepAnchor);
+                cursor.setCharFormat(run_ok ? correct : wrong);
+                run = i;
+            }
+        }
+        cursor.endEditBlock();
+        edit.ensureCursorVisible();
+    };
+    colour();
+    QCoreApplication::processEvents();
+    return summarise(measure(&edit, edit.viewport(), colour));
+}
+
+// Fills the results table in one transaction; the program's own insert commits every row.
+void fill_history(const std::filesystem::path& db_file) {
+    { storage::ResultsStore::open(db_file); }  // creates the table
+    sqlite3* db = nullptr;
+    sqlite3_open(db_file.string().c_str(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO results(student,lesson,language,minutes,total,wrong,kpm,wpm,"
+                       "accuracy,remark) VALUES(?,?,?,?,?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+    for (int i = 0; i < HISTORY_ROWS; ++i) {
+        const std::string student = "Student " + std::to_string(i % 500);
+        sqlite3_bind_text(insert, 1, student.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, "Lesson 04 - Words", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, "English", -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 4, 2);
+        sqlite3_bind_int(insert, 5, 500 + i % 97);
+        sqlite3_bind_int(insert, 6, i % 13);
+        sqlite3_bind_double(insert, 7, 250.0 + (i % 71) * 0.37);
+        sqlite3_bind_double(insert, 8, 40.0 + (i % 31) * 0.41);
+        sqlite3_bind_double(insert, 9, 90.0 + (i % 11) * 0.83);
+        sqlite3_bind_text(insert, 10, "Excellent", -1, SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Repaint as soon as the event loop runs, instead of Qt's default 5 ms update timer, so
+    // that each sample ends with its own paint.
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    QApplication application(argc, argv);
+    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ui::install_fonts(std::filesystem::path(KEYVORA_BENCH_RESOURCES));
+
+    QTemporaryDir root;
+    const std::filesystem::path data_dir =
+        std::filesystem::path(root.path().toStdString()) / "data";
+    std::filesystem::create_directories(data_dir);
+
+    NoDialogs dialogs;
+    engine::SteadyClock clock;
+    SilentBeeper beeper;
+    NoWeb web;
+    ui::Seams seams{dialogs, clock, beeper, web};
+
+    std::printf("Per key release (press, release, handler, repaint), %d keys per size, ms\n",
+                2 * KEY_PAIRS);
+    std::printf("%10s  %22s  %22s\n", "typed", "test screen med / p99", "QTextEdit med / p99");
+    {
+        ui::App app(seams, data_dir);
+        app.show();
+        QCoreApplication::processEvents();
+        std::vector<int> sizes(std::begin(SIZES), std::end(SIZES));
+        if (argc > 1) {  // only these sizes, and no history
+            sizes.clear();
+            for (int i = 1; i < argc; ++i) {
+                sizes.push_back(std::atoi(argv[i]));
+            }
+        }
+        for (const int size : sizes) {
+            const Figures ours = bench_test_screen(app, size);
+            auto* box = app.findChild<ui::TextView*>(QStringLiteral("box"));
+            const Figures stock = bench_text_edit(box->font(), box->size(), size);
+            std::printf("%10d  %10.3f / %9.3f  %10.3f / %9.3f\n", size, ours.median_ms, ours.p99_ms,
+                        stock.median_ms, stock.p99_ms);
+            std::fflush(stdout);
+        }
+        app.clear();
+        if (argc > 1) {
+            return 0;
+        }
+    }
+
+    const std::filesystem::path history_dir = data_dir / "history";
+    std::filesystem::create_directories(history_dir);
+    fill_history(storage::db_path(history_dir));
+    ui::App app(seams, history_dir);
+    app.show();
+    QCoreApplication::processEvents();
+    std::vector<double> draws;
+    QElapsedTimer timer;
+    for (int round = 0; round < HISTORY_ROUNDS; ++round) {
+        app.dashboard();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        timer.start();
+        app.history();
+        QCoreApplication::processEvents();
+        draws.push_back(static_cast<double>(timer.nsecsElapsed()) / 1.0e6);
+    }
+    std::sort(draws.begin(), draws.end());
+    std::printf("History of %d results, drawn: median %.1f ms, worst %.1f ms (%d rounds)\n",
+                HISTORY_ROWS, draws[draws.size() / 2], draws.back(), HISTORY_ROUNDS);
+    return 0;
+}
