@@ -99,7 +99,8 @@ fi
 step "apt-get install ./$(basename "$deb")"
 export DEBIAN_FRONTEND=noninteractive
 installed=1
-"${SUDO[@]}" apt-get install -y -q "$deb" >"$work/apt-install.log" 2>&1 ||
+# Depends alone, as a minimal install has it (recommended packages left out).
+"${SUDO[@]}" apt-get install -y -q --no-install-recommends "$deb" >"$work/apt-install.log" 2>&1 ||
   { cat "$work/apt-install.log"; fail "apt-get install failed"; }
 [[ "$(command -v keyvora)" == /usr/bin/keyvora ]] || fail "keyvora is not on PATH as /usr/bin/keyvora"
 
@@ -136,7 +137,7 @@ fi
 hash_line="$(grep argon2id "$settings")"
 
 step "reinstall keeps the administrator's settings"
-"${SUDO[@]}" apt-get install -y -q --reinstall -o Dpkg::Options::=--force-confold "$deb" \
+"${SUDO[@]}" apt-get install -y -q --no-install-recommends --reinstall -o Dpkg::Options::=--force-confold "$deb" \
   >"$work/apt-reinstall.log" 2>&1 || { cat "$work/apt-reinstall.log"; fail "reinstall failed"; }
 [[ "$(grep argon2id "$settings")" == "$hash_line" ]] || fail "reinstalling lost the password hash"
 
