@@ -9,7 +9,7 @@
 
 namespace keyvora::lesson_import {
 
-Lesson _read_doc_lesson(const std::filesystem::path& path) {
+Lesson _read_doc_lesson([[maybe_unused]] const std::filesystem::path& path) {
 #ifdef _WIN32
     if (std::optional<Lesson> lesson = read_doc_with_word(path)) {
         return *std::move(lesson);

@@ -19,10 +19,13 @@ std::string read_whole_file(const std::filesystem::path& path) {
         throw ImportError("Cannot read \"" + path.filename().string() +
                           "\": it is a folder, not a file.");
     }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw ImportError("Cannot open \"" + path.filename().string() +
-                          "\": " + std::strerror(errno) + ".");
+        const int error = errno;
+        throw ImportError("Cannot open \"" + path.filename().string() + "\": " +
+                          (error != 0 ? std::string(std::strerror(error)) : "it cannot be opened") +
+                          ".");
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
