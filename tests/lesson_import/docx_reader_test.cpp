@@ -81,6 +81,9 @@ TEST(DocxReader, DamagedFilesFailWithAClearMessage) {
         {"dtd.docx",
          "The Word document is not valid: it contains a document type declaration (DTD), which "
          "Word documents never have."},
+        {"corrupt.docx",
+         "\"corrupt.docx\" is damaged: its part word/document.xml cannot be read (Zlib error: "
+         "data error)."},
         {"missing.docx", "Cannot open \"missing.docx\": No such file or directory."},
     };
     for (const auto& c : cases) {
