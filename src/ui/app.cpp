@@ -85,18 +85,21 @@ bool App::running() const {
 }
 
 void App::_set_hd_window_icon() {
+    // The logo is decoded once here; the header and the sidebar scale the same decoded image.
     const std::filesystem::path ico = storage::rp("ombriq icon.ico");
-    const QIcon file_icon(path_text(ico));
-    if (!file_icon.isNull()) {
-        setWindowIcon(file_icon);
-    }
-
-    const QImage logo = load_rgba(storage::rp("Logo main PNG.png"));
-    if (!logo.isNull()) {
-        window_icon_ = lanczos_resize(logo, fit_within(logo.size(), {256, 256}));
+    logo_source_ = load_rgba(storage::rp("Logo main PNG.png"));
+    if (!logo_source_.isNull()) {
+        window_icon_ = lanczos_resize(logo_source_, fit_within(logo_source_.size(), {256, 256}));
         const QIcon image_icon(QPixmap::fromImage(window_icon_));
         setWindowIcon(image_icon);
         QApplication::setWindowIcon(image_icon);  // every later top-level window
+    } else {
+        // The icon image supersedes the icon file, so the file is only decoded when the image
+        // is missing; on Windows the native step below uses the file either way.
+        const QIcon file_icon(path_text(ico));
+        if (!file_icon.isNull()) {
+            setWindowIcon(file_icon);
+        }
     }
 
 #ifdef _WIN32
@@ -121,7 +124,7 @@ void App::build() {
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
 
-    const QImage logo = load_rgba(storage::rp("Logo main PNG.png"));
+    const QImage& logo = logo_source_;
     if (!logo.isNull()) {
         hlogo_ = lanczos_resize(logo, fit_within(logo.size(), {54, 54}));
         QLabel* logo_label = image_label(header, hlogo_, theme::HEADER_BG);
@@ -211,6 +214,7 @@ void App::build() {
 
     root_layout->addWidget(body, 1);
     make_side();
+    logo_source_ = QImage();
 }
 
 void App::make_side() {
@@ -219,7 +223,7 @@ void App::make_side() {
     sl->setSpacing(0);
     sl->addSpacing(5);
 
-    const QImage logo = load_rgba(storage::rp("Logo main PNG.png"));
+    const QImage& logo = logo_source_;
     if (!logo.isNull()) {
         slogo_ = lanczos_resize(logo, fit_within(logo.size(), {142, 142}));
         QLabel* logo_label = image_label(side_, slogo_, theme::SIDE_BG);

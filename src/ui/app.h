@@ -131,6 +131,7 @@ private:
     QPointer<QLabel> remark_;
 
     // Decoded images, alive while shown.
+    QImage logo_source_;  // "Logo main PNG.png" as decoded, released once the shell is built
     QImage window_icon_;
     QImage hlogo_;
     QImage slogo_;

@@ -61,7 +61,7 @@ std::vector<Taps> make_taps(int src_len, int dst_len) {
 }
 
 std::uint8_t to_byte(float v) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
 }  // namespace
@@ -95,6 +95,9 @@ QImage lanczos_resize(const QImage& image, QSize size) {
         return {};
     }
     const bool opaque = !image.hasAlphaChannel();
+    if (image.size() == size) {  // nothing to resample
+        return image.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+    }
     const QImage src = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     const int sw = src.width();
     const int sh = src.height();
@@ -104,43 +107,53 @@ QImage lanczos_resize(const QImage& image, QSize size) {
     // Horizontal pass into floats, then the vertical pass into the result.
     const std::vector<Taps> htaps = make_taps(sw, dw);
     std::vector<float> mid(static_cast<std::size_t>(dw) * sh * 4);
+    std::vector<float> line(static_cast<std::size_t>(sw) * 4);
     for (int y = 0; y < sh; ++y) {
         const uchar* row = src.constScanLine(y);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            line[i] = row[i];
+        }
         float* out = &mid[static_cast<std::size_t>(y) * dw * 4];
         for (int x = 0; x < dw; ++x) {
             const Taps& t = htaps[static_cast<std::size_t>(x)];
-            float acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const uchar* p = row + (static_cast<std::size_t>(t.first) + k) * 4;
-                for (int c = 0; c < 4; ++c) {
-                    acc[c] += t.weights[k] * p[c];
-                }
+            const float* w = t.weights.data();
+            const float* p = &line[static_cast<std::size_t>(t.first) * 4];
+            const std::size_t n = t.weights.size();
+            float r = 0, g = 0, b = 0, a = 0;
+            for (std::size_t k = 0; k < n; ++k, p += 4) {
+                r += w[k] * p[0];
+                g += w[k] * p[1];
+                b += w[k] * p[2];
+                a += w[k] * p[3];
             }
-            for (int c = 0; c < 4; ++c) {
-                out[x * 4 + c] = acc[c];
-            }
+            out[x * 4 + 0] = r;
+            out[x * 4 + 1] = g;
+            out[x * 4 + 2] = b;
+            out[x * 4 + 3] = a;
         }
     }
 
+    // Vertical pass row by row: each output row is a weighted sum of whole intermediate rows,
+    // which keeps the memory access contiguous.
     const std::vector<Taps> vtaps = make_taps(sh, dh);
     QImage result(dw, dh, QImage::Format_RGBA8888_Premultiplied);
+    std::vector<float> acc(static_cast<std::size_t>(dw) * 4);
     for (int y = 0; y < dh; ++y) {
         const Taps& t = vtaps[static_cast<std::size_t>(y)];
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+            const float w = t.weights[k];
+            const float* row = &mid[(static_cast<std::size_t>(t.first) + k) * dw * 4];
+            for (std::size_t i = 0; i < acc.size(); ++i) {
+                acc[i] += w * row[i];
+            }
+        }
         uchar* out = result.scanLine(y);
         for (int x = 0; x < dw; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < t.weights.size(); ++k) {
-                const float* p = &mid[((static_cast<std::size_t>(t.first) + k) * dw +
-                                       static_cast<std::size_t>(x)) *
-                                      4];
-                for (int c = 0; c < 4; ++c) {
-                    acc[c] += t.weights[k] * p[c];
-                }
-            }
             // Ringing may push a premultiplied colour above its alpha; keep it valid.
-            const std::uint8_t a = to_byte(acc[3]);
+            const std::uint8_t a = to_byte(acc[static_cast<std::size_t>(x) * 4 + 3]);
             for (int c = 0; c < 3; ++c) {
-                out[x * 4 + c] = std::min(to_byte(acc[c]), a);
+                out[x * 4 + c] = std::min(to_byte(acc[static_cast<std::size_t>(x) * 4 + c]), a);
             }
             out[x * 4 + 3] = a;
         }

@@ -54,7 +54,7 @@ private Q_SLOTS:
     void flat_colour_stays_flat() {
         QImage flat(97, 61, QImage::Format_RGBA8888);
         flat.fill(QColor(200, 40, 90, 255));
-        for (const QSize size : {QSize(13, 9), QSize(200, 150), QSize(1, 1)}) {
+        for (const QSize size : {QSize(13, 9), QSize(200, 150), QSize(1, 1), QSize(97, 61)}) {
             const QImage out = lanczos_resize(flat, size);
             QCOMPARE(out.size(), size);
             for (int y = 0; y < out.height(); ++y) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders the program's artwork from the SVG sources beside this script into resources/:
-#   "Logo main PNG.png"          512 x 512 emblem with a transparent background
+#   "Logo main PNG.png"          256 x 256 emblem with a transparent background
 #   "OMBRIQ_New_Home_Logo.png"   600 x 290 home logo on white
 #   "ombriq icon.ico"            the emblem at 16, 24, 32, 48, 64, 128 and 256 px
 # Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert (tools/install-deps.sh --dev).
@@ -11,7 +11,7 @@ out="$here/../../resources"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-rsvg-convert -w 512 -h 512 "$here/emblem.svg" -o "$out/Logo main PNG.png"
+rsvg-convert -w 256 -h 256 "$here/emblem.svg" -o "$out/Logo main PNG.png"
 # The home logo embeds the emblem by relative path; render it from this folder.
 (cd "$here" && rsvg-convert -w 600 -h 290 home_logo.svg -o "$out/OMBRIQ_New_Home_Logo.png")
 
