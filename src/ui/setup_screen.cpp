@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,7 +137,13 @@ void App::setup(const QString& lang) {
               theme::label_css(theme::WHITE, theme::INFO_CARD_BG, theme::INFO_TEXT_FONT));
     info_text->setWordWrap(true);
     info_text->setMaximumWidth(850);
-    il->addWidget(info_text, 0, Qt::AlignLeft);
+    info_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // In a row, the label's height is asked for the width it really gets (at most 850 px).
+    auto* info_row = new QHBoxLayout();
+    info_row->setContentsMargins(0, 0, 0, 0);
+    info_row->addWidget(info_text, 1);
+    info_row->addStretch(0);
+    il->addLayout(info_row);
     rl->addWidget(info_shadow);
     rl->addSpacing(8);
 

@@ -521,8 +521,16 @@ void TextView::paintEvent(QPaintEvent*) {
             painter.setClipping(false);
         }
         if (marker_ >= l.start && marker_ < l.end) {
-            const qreal x0 = x_at(marker_);
-            const qreal x1 = x_at(marker_ + 1);
+            // Underline the whole cluster the marked character belongs to: a vowel sign has no
+            // width of its own.
+            const QTextLayout& layout = shape.layout;
+            const int unit = utf16_offset(line_text, marker_ - l.start);
+            const int first =
+                layout.isValidCursorPosition(unit) ? unit : layout.previousCursorPosition(unit);
+            const int last = std::max(layout.nextCursorPosition(first),
+                                      utf16_offset(line_text, marker_ + 1 - l.start));
+            const qreal x0 = left + text_line.cursorToX(first);
+            const qreal x1 = left + text_line.cursorToX(last);
             painter.fillRect(
                 QRectF(std::min(x0, x1), text_y + underline_y, std::abs(x1 - x0), underline_h),
                 look_.marker);
