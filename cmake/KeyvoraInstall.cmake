@@ -29,7 +29,7 @@ string(REGEX REPLACE "(.)/$" "\\1" _keyvora_resource_dest "${_keyvora_resource_d
 if(_keyvora_resource_dest STREQUAL "./" OR _keyvora_resource_dest STREQUAL "")
     set(_keyvora_resource_dest ".")
 endif()
-if(_keyvora_resource_dest MATCHES "^\\.\\./" OR IS_ABSOLUTE "${_keyvora_resource_dest}")
+if(_keyvora_resource_dest MATCHES "^\\.\\.(/|$)" OR IS_ABSOLUTE "${_keyvora_resource_dest}")
     message(FATAL_ERROR "KEYVORA_RESOURCE_RELATIVE_DIR='${KEYVORA_RESOURCE_RELATIVE_DIR}' puts "
                         "the resource folder outside the install prefix")
 endif()
@@ -104,4 +104,24 @@ if(NOT WIN32 AND NOT APPLE)
     else()
         message(STATUS "Keyvora install: no icon or logo in resources/ or no UI build, no desktop icons")
     endif()
+endif()
+
+# A test of the install rules with the normal test run: install into a scratch prefix, check the
+# layout, and let the installed admin tool find its own settings file.
+if(KEYVORA_BUILD_TESTS AND TARGET keyvora AND TARGET keyvora-admin)
+    set(_keyvora_desktop_entry "")
+    if(NOT WIN32 AND NOT APPLE)
+        set(_keyvora_desktop_entry "${CMAKE_INSTALL_DATADIR}/applications/keyvora.desktop")
+    endif()
+    add_test(NAME install_layout
+             COMMAND "${CMAKE_COMMAND}"
+                     "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+                     "-DWORK_DIR=${CMAKE_BINARY_DIR}/install-check"
+                     "-DBINDIR=${KEYVORA_INSTALL_BINDIR}"
+                     "-DRESOURCEDIR=${KEYVORA_INSTALL_RESOURCEDIR}"
+                     "-DEXE_SUFFIX=${CMAKE_EXECUTABLE_SUFFIX}"
+                     "-DDESKTOP_ENTRY=${_keyvora_desktop_entry}"
+                     "-DCONFIG=$<CONFIG>"
+                     -P "${PROJECT_SOURCE_DIR}/packaging/install_check.cmake")
+    set_tests_properties(install_layout PROPERTIES LABELS release TIMEOUT 120)
 endif()
