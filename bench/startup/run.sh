@@ -11,7 +11,11 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build="${1:-build/release}"
 runs="${2:-11}"
-cmake --build "$build" --target keyvora_startup_harness keyvora_startup_probe >/dev/null
+if ! log="$(cmake --build "$build" --target keyvora_startup_harness keyvora_startup_probe 2>&1)"; then
+  echo "$log" | tail -30 >&2
+  echo "startup: build failed" >&2
+  exit 1
+fi
 harness="$build/bench/startup/keyvora_startup_harness"
 probe="$build/bench/startup/keyvora_startup_probe"
 unset QT_QPA_PLATFORM  # a real X display, not the offscreen platform
