@@ -228,7 +228,7 @@ TEST_F(ResultsStoreTest, FileThatIsNotADatabaseIsNamedAndLeftAlone) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"garbage", std::string("\x7f\x01garbage bytes, not a database\n\x00\xff", 36)},
+        {"garbage", std::string("\x7f\x01garbage bytes, not a database\n\x00\xff", 34)},
         {"text", std::string(4096, 'x')},
         {"damaged header", std::string("SQLite format 3") + std::string(200, '\x01')},
     };
