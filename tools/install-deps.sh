@@ -17,6 +17,7 @@ TEST_PACKAGES=(
   xvfb xauth
   libreoffice-writer-nogui
   g++-mingw-w64-x86-64 desktop-file-utils
+  clang libclang-rt-14-dev
 )
 # What the running program needs beyond the libraries: Qt's platform plugins and the free fonts
 # that stand in for Segoe UI, Segoe UI Emoji and Consolas.

@@ -95,32 +95,40 @@ void write_zip_bomb(const std::filesystem::path& file, std::uint64_t inflated,
     const std::uint64_t pieces = inflated / piece.size();
     ASSERT_LT(inflated + head.size() + tail.size(), std::uint64_t{0xFFFFFFFF}) << "needs zip64";
 
-    z_stream z{};
-    ASSERT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY),
-              Z_OK);
-    std::string compressed;
-    uLong crc = crc32(0, nullptr, 0);
-    std::uint64_t size = 0;
-    std::string out_buffer(1 << 16, '\0');
-    const auto feed = [&](const std::string& bytes, int flush) {
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()),
-                    static_cast<uInt>(bytes.size()));
-        size += bytes.size();
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        z.avail_in = static_cast<uInt>(bytes.size());
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out_buffer.data());
-            z.avail_out = static_cast<uInt>(out_buffer.size());
-            deflate(&z, flush);
-            compressed.append(out_buffer.data(), out_buffer.size() - z.avail_out);
-        } while (z.avail_out == 0);
-    };
-    feed(head, Z_NO_FLUSH);
-    for (std::uint64_t i = 0; i < pieces; ++i) {
-        feed(piece, Z_NO_FLUSH);
+    // Deflated once and kept: both cases of the test use the same stream.
+    static std::uint64_t cached_for = 0;
+    static std::string compressed;
+    static uLong crc = 0;
+    static std::uint64_t size = 0;
+    if (cached_for != inflated) {
+        compressed.clear();
+        crc = crc32(0, nullptr, 0);
+        size = 0;
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY),
+                  Z_OK);
+        std::string out_buffer(1 << 16, '\0');
+        const auto feed = [&](const std::string& bytes, int flush) {
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()),
+                        static_cast<uInt>(bytes.size()));
+            size += bytes.size();
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+            z.avail_in = static_cast<uInt>(bytes.size());
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(out_buffer.data());
+                z.avail_out = static_cast<uInt>(out_buffer.size());
+                deflate(&z, flush);
+                compressed.append(out_buffer.data(), out_buffer.size() - z.avail_out);
+            } while (z.avail_out == 0);
+        };
+        feed(head, Z_NO_FLUSH);
+        for (std::uint64_t i = 0; i < pieces; ++i) {
+            feed(piece, Z_NO_FLUSH);
+        }
+        feed(tail, Z_FINISH);
+        deflateEnd(&z);
+        cached_for = inflated;
     }
-    feed(tail, Z_FINISH);
-    deflateEnd(&z);
 
     const std::string name = "word/document.xml";
     const auto header = [&](bool central) {
@@ -201,12 +209,14 @@ TEST(HostileDocx, ZipBombIsRefusedWithinItsLimit) {
     }
 }
 
-TEST(HugeText, TwoHundredMegabytesReadWithBoundedMemory) {
+// 200 MB; under the sanitizers, which measure no memory here and run the reader many times
+// slower, a tenth of it, still far beyond any real lesson.
+TEST(HugeText, TwoHundredMegabyteFileIsReadWithBoundedMemory) {
     TempFolder folder;
     const auto file = folder.path() / "huge.txt";
-    // ASCII and Devanagari words, Windows line ends: about 200 MB.
+    // ASCII and Devanagari words, Windows line ends.
     const std::string line = "The quick brown fox jumps over the lazy dog. टाइपिंग किताब\r\n";
-    const std::size_t bytes = std::size_t{200} * 1024 * 1024;
+    const std::size_t bytes = std::size_t{MEASURES_MEMORY ? 200 : 20} * 1024 * 1024;
     write_text(file, line, bytes);
     const auto size = static_cast<long long>(std::filesystem::file_size(file));
 
@@ -215,7 +225,7 @@ TEST(HugeText, TwoHundredMegabytesReadWithBoundedMemory) {
     const long long lines = size / static_cast<long long>(line.size());
     const long long per_line = static_cast<long long>(engine::decode_utf8(line).size()) - 1;
     EXPECT_EQ(outcome.code_points, lines * per_line - 1);  // CR LF as LF; the last one trimmed
-    std::cout << "200 MB text: " << size << " bytes, " << outcome.code_points
+    std::cout << "huge text: " << size << " bytes, " << outcome.code_points
               << " code points, reader peak " << outcome.peak_kb / 1024 << " MB ("
               << static_cast<double>(outcome.peak_kb) * 1024 / static_cast<double>(size)
               << " times the file)\n";
@@ -225,15 +235,16 @@ TEST(HugeText, TwoHundredMegabytesReadWithBoundedMemory) {
     }
 }
 
-// One line of several megabytes: read whole, converted and scored like any other text.
+// One line of megabytes: read whole, converted and scored like any other text.
 TEST(HugeText, OneVeryLongLineIsReadConvertedAndScored) {
     TempFolder folder;
     const auto file = folder.path() / "one line.TXT";
     const std::string word = "किताब ";
-    write_text(file, word, 4 * 1024 * 1024);
+    const std::size_t bytes = std::size_t{MEASURES_MEMORY ? 4 : 1} * 1024 * 1024;
+    write_text(file, word, bytes);
 
     const auto lesson = lesson_import::_read_custom_lesson(file);
-    const std::size_t words = (4 * 1024 * 1024 + word.size() - 1) / word.size();
+    const std::size_t words = (bytes + word.size() - 1) / word.size();
     ASSERT_EQ(lesson.text.size(), words * 6 - 1);
     EXPECT_EQ(lesson.text.find(U'\n'), std::u32string::npos);
     ASSERT_TRUE(engine::is_unicode_hindi(lesson.text));
