@@ -268,6 +268,16 @@ private Q_SLOTS:
         QVERIFY(f.dialogs.of_kind(Kind::Information).empty());
     }
 
+    void closing_the_window_discards_a_running_test() {
+        AppFixture f(Resources::None);
+        f.make_app();
+        begin_test(f);
+        f.close_app();
+        App& again = f.make_app();
+        QCOMPARE(again.results().count(), 0);
+        QVERIFY(!again.running());
+    }
+
     void about_leaves_the_screen_and_the_test() {
         AppFixture f;
         App& app = f.make_app();
