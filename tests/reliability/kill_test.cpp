@@ -157,8 +157,12 @@ TEST(KillWhileWriting, ProfileReadsBackAsTheOldOrTheNewName) {
                    << "\", expected name " << last << " or " << last + 1;
         }
     }
+    // A write killed before its rename leaves its temporary file; only the count is reported.
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder.path()),
+                                       std::filesystem::directory_iterator());
     std::cout << "profile kill test: kills " << kills << ", last reported name " << old_names
-              << ", next name " << new_names << ", damaged (Guest) " << guest << "\n";
+              << ", next name " << new_names << ", damaged (Guest) " << guest
+              << ", temporary files left " << entries - 1 << "\n";
     EXPECT_EQ(guest, 0);
     EXPECT_GT(current, 0) << "no save completed: the kills came too early";
 }
