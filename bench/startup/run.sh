@@ -5,8 +5,8 @@
 #   bench/startup/run.sh [build folder] [runs]     (default: build/release, 11 starts)
 #
 # Builds the probe and the harness in that folder (configure it first, e.g. cmake --preset
-# release), then runs them under Xvfb at 1920x1080, with the repository's resources/ as the
-# working folder, as run.sh starts the program.
+# release), then runs them under Xvfb at 1920x1080 in a D-Bus session of their own, with the
+# repository's resources/ as the working folder, as run.sh starts the program.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 build="${1:-build/release}"
@@ -19,4 +19,11 @@ fi
 harness="$build/bench/startup/keyvora_startup_harness"
 probe="$build/bench/startup/keyvora_startup_probe"
 unset QT_QPA_PLATFORM  # a real X display, not the offscreen platform
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$harness" "$probe" resources "$runs"
+# A desktop session has a session bus; without one, Qt's D-Bus clients try to start one at every
+# start, which no user's machine does.
+session=()
+if command -v dbus-run-session >/dev/null; then
+  session=(dbus-run-session --)
+fi
+exec "${session[@]}" xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+  "$harness" "$probe" resources "$runs"
