@@ -151,8 +151,9 @@ int main(int argc, char* argv[]) {
     const auto resources = std::filesystem::absolute(argv[2]);
     const int runs = argc > 3 ? std::max(2, std::atoi(argv[3])) : 11;
 
-    char pattern[] = "/tmp/keyvora-startup-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "keyvora-startup-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
