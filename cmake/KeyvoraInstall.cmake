@@ -65,8 +65,8 @@ if(NOT EXISTS "${_keyvora_resources}/keyvora.ini")
                     "its resource folder")
 endif()
 
-# Desktop entry and themed icons (freedesktop systems).
-if(NOT WIN32 AND NOT APPLE)
+# Desktop entry and themed icons (freedesktop systems), for a build that has the program.
+if(NOT WIN32 AND NOT APPLE AND TARGET keyvora)
     set(_keyvora_linux "${PROJECT_SOURCE_DIR}/packaging/linux")
     install(FILES "${_keyvora_linux}/keyvora.desktop"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
@@ -80,7 +80,7 @@ if(NOT WIN32 AND NOT APPLE)
             list(APPEND _keyvora_icon_images "${_image}")
         endif()
     endforeach()
-    if(KEYVORA_BUILD_UI AND _keyvora_icon_images)
+    if(_keyvora_icon_images)
         find_package(Qt6 6.4 REQUIRED COMPONENTS Gui)
         add_executable(keyvora_icon_sizes "${_keyvora_linux}/icon_sizes.cpp")
         target_link_libraries(keyvora_icon_sizes PRIVATE Qt6::Gui keyvora_qt_options)
@@ -102,7 +102,7 @@ if(NOT WIN32 AND NOT APPLE)
         add_custom_target(keyvora_icons ALL DEPENDS ${_keyvora_icons})
         install(DIRECTORY "${_keyvora_icon_root}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
     else()
-        message(STATUS "Keyvora install: no icon or logo in resources/ or no UI build, no desktop icons")
+        message(STATUS "Keyvora install: no icon or logo in resources/, no desktop icons")
     endif()
 endif()
 
