@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "ui/seams.h"
+#include "ui/theme.h"
 
 namespace keyvora::engine {
 class TestRun;
@@ -28,6 +29,7 @@ class ResultsStore;
 namespace keyvora::ui {
 
 class TextView;
+class FigureText;
 
 /// The main window. Owns, for the life of the process, the results store, the active profile
 /// name, the sound flag, the test run with its pending tick, and the decoded logo images. Exactly
@@ -77,7 +79,7 @@ public:
     void toggle_sound();
     /// A shadow frame and the card inside it, inset 4 px right and bottom.
     std::pair<QFrame*, QFrame*> _card(QWidget* parent, const QString& bg = QStringLiteral("white"),
-                                      const QString& shadow = QStringLiteral("#b8c5d6"),
+                                      const QString& shadow = theme::str(theme::CARD_SHADOW),
                                       const QString& relief = QStringLiteral("raised"));
     /// Swaps the button's background to `hover` while the pointer is over it.
     void _hover(QPushButton* button, const QString& normal, const QString& hover);
@@ -126,9 +128,9 @@ private:
     QPointer<QPushButton> test_soundbtn_;  // shows soundvar_ while a test screen exists
     QPointer<TextView> refbox_;
     QPointer<TextView> box_;
-    std::map<QString, QPointer<QLabel>> mv_;  // "TIME", "WPM", "KPM", "ERRORS", "ACCURACY"
-    QPointer<QLabel> progress_;
-    QPointer<QLabel> remark_;
+    std::map<QString, QPointer<FigureText>> mv_;  // "TIME", "WPM", "KPM", "ERRORS", "ACCURACY"
+    QPointer<FigureText> progress_;
+    QPointer<FigureText> remark_;
 
     // Decoded images, alive while shown.
     QImage logo_source_;  // "Logo main PNG.png" as decoded, released once the shell is built

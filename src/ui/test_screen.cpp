@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "ui/app.h"
+#include "ui/figure_text.h"
 #include "ui/text_view.h"
 #include "ui/theme.h"
 
@@ -42,33 +43,6 @@ constexpr Tile TILES[] = {
     {u"KPM", u"0.0", u"KEYS / MIN", theme::TILE_KPM},
     {u"ERRORS", u"0", u"MISTAKES", theme::TILE_ERRORS},
     {u"ACCURACY", u"100.0%", u"EXCELLENT", theme::TILE_ACCURACY},
-};
-
-// A label for a changing figure. Its size comes from the widest text it will show, so a new
-// figure neither moves the layout nor repaints the frames behind it; its style fills it.
-class FigureLabel final : public QLabel {
-public:
-    FigureLabel(const QString& text, const QString& widest, const QString& css, QWidget* parent)
-        : QLabel(text, parent), widest_(widest) {
-        setStyleSheet(css);
-        setAlignment(Qt::AlignCenter);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-    QSize sizeHint() const override {
-        if (!hint_.isValid()) {
-            ensurePolished();
-            const QFontMetrics metrics(font());
-            const QMargins m = contentsMargins();
-            hint_ = QSize(metrics.horizontalAdvance(widest_) + m.left() + m.right() + 2 * margin(),
-                          metrics.height() + m.top() + m.bottom() + 2 * margin());
-        }
-        return hint_;
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-private:
-    QString widest_;
-    mutable QSize hint_;
 };
 
 QLabel* label(QWidget* parent, const QString& text, const QString& css) {
@@ -197,14 +171,11 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
         cl->addWidget(label(card, str(tile.key),
                             theme::label_css(tile.colour, theme::WHITE, theme::TILE_KEY_FONT)),
                       0, Qt::AlignHCenter);
-        QLabel* value =
-            label(card, str(tile.initial),
-                  theme::label_css(theme::TILE_VALUE_FG, theme::WHITE, theme::TILE_VALUE_FONT));
+        auto* value = new FigureText(
+            str(tile.initial), QStringLiteral("0000.0%"), theme::font(theme::TILE_VALUE_FONT),
+            QColor(str(theme::TILE_VALUE_FG)), QColor(str(theme::WHITE)), card);
         value->setObjectName(QStringLiteral("value_") + str(tile.key));
-        // Its style fills the whole label: a new figure repaints the label alone, not the
-        // frames behind it.
-        value->setAttribute(Qt::WA_OpaquePaintEvent);
-        cl->addWidget(value, 0, Qt::AlignHCenter);
+        cl->addWidget(value);
         cl->addWidget(
             label(card, str(tile.caption),
                   theme::label_css(theme::TILE_CAPTION_FG, theme::WHITE, theme::TILE_CAPTION_FONT)),
@@ -308,11 +279,18 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
                                              theme::INFO_TITLE_FONT)),
                       0, Qt::AlignLeft);
         cl->addSpacing(10);
-        QLabel* value =
-            label(card, content, theme::label_css(theme::WHITE, theme::INFO_CARD_BG, content_font));
-        value->setAlignment(Qt::AlignCenter);
-        value->setAttribute(Qt::WA_OpaquePaintEvent);
-        cl->addWidget(value, 0, Qt::AlignHCenter);
+        FigureText* value = nullptr;
+        if (widest.isEmpty()) {  // fixed text
+            QLabel* fixed = label(
+                card, content, theme::label_css(theme::WHITE, theme::INFO_CARD_BG, content_font));
+            fixed->setAlignment(Qt::AlignCenter);
+            cl->addWidget(fixed, 0, Qt::AlignHCenter);
+        } else {
+            value =
+                new FigureText(content, widest, theme::font(content_font),
+                               QColor(str(theme::WHITE)), QColor(str(theme::INFO_CARD_BG)), card);
+            cl->addWidget(value);
+        }
         cl->addSpacing(10);
         right->addWidget(shadow);
         return value;

@@ -21,6 +21,7 @@ constexpr char32_t LINE_BREAK = U'\n';
 constexpr int TAB_SPACES = 8;
 constexpr qreal NO_WRAP_WIDTH = 1.0e7;
 constexpr qreal CARET_WIDTH = 2.0;
+constexpr int DIRTY_MARGIN = 4;
 
 bool is_space(char32_t c) {
     return engine::is_white_space(c);
@@ -100,8 +101,26 @@ void TextView::set_requested_lines(int lines) {
 }
 
 void TextView::set_states(std::vector<CharState> states) {
+    // Only the lines whose colours changed are repainted.
+    const std::size_t n = std::max(states.size(), states_.size());
+    const auto old_at = [&](std::size_t i) {
+        return i < states_.size() ? states_[i] : CharState::Untagged;
+    };
+    const auto new_at = [&](std::size_t i) {
+        return i < states.size() ? states[i] : CharState::Untagged;
+    };
+    std::size_t first = 0;
+    while (first < n && old_at(first) == new_at(first)) {
+        ++first;
+    }
+    std::size_t last = n;
+    while (last > first && old_at(last - 1) == new_at(last - 1)) {
+        --last;
+    }
     states_ = std::move(states);
-    viewport()->update();
+    if (first < last) {
+        update_positions(static_cast<int>(first), static_cast<int>(last - 1));
+    }
 }
 
 CharState TextView::state_at(int pos) const {
@@ -109,8 +128,36 @@ CharState TextView::state_at(int pos) const {
 }
 
 void TextView::set_marker(int pos) {
+    if (pos == marker_) {
+        return;
+    }
+    if (marker_ >= 0) {
+        update_positions(marker_, marker_);
+    }
     marker_ = pos;
-    viewport()->update();
+    if (marker_ >= 0) {
+        update_positions(marker_, marker_);
+    }
+}
+
+void TextView::update_positions(int from, int to) {
+    const int size = static_cast<int>(text_.size());
+    const Line& a = lines_[line_of(std::clamp(from, 0, size))];
+    const Line& b = lines_[line_of(std::clamp(to, 0, size))];
+    const qreal offset = look_.border_width + look_.pad_y - verticalScrollBar()->value();
+    // A few pixels either way for glyphs that reach past their line (vowel signs).
+    const int top = static_cast<int>(std::floor(offset + a.y)) - DIRTY_MARGIN;
+    const int bottom = static_cast<int>(std::ceil(offset + b.y + line_height(b))) + DIRTY_MARGIN;
+    viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
+}
+
+void TextView::update_from(int pos, qreal content_bottom) {
+    const Line& a = lines_[line_of(std::clamp(pos, 0, static_cast<int>(text_.size())))];
+    const qreal offset = look_.border_width + look_.pad_y - verticalScrollBar()->value();
+    const int top = static_cast<int>(std::floor(offset + a.y)) - DIRTY_MARGIN;
+    const int bottom = std::min(
+        viewport()->height(), static_cast<int>(std::ceil(offset + content_bottom)) + DIRTY_MARGIN);
+    viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
 }
 
 void TextView::set_cursor_position(int pos) {
@@ -436,15 +483,16 @@ QSize TextView::minimumSizeHint() const {
 
 // --- Painting --------------------------------------------------------------------------------
 
-void TextView::paintEvent(QPaintEvent*) {
+void TextView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
-    painter.fillRect(area, look_.background);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, look_.background);
 
     const qreal scroll = verticalScrollBar()->value();
     const qreal left = look_.border_width + look_.pad_x;
     const qreal top = look_.border_width + look_.pad_y;
-    const qreal first_y = scroll - top;
+    const qreal first_y = scroll - top + dirty.top() - DIRTY_MARGIN;
     auto it = std::upper_bound(lines_.begin(), lines_.end(), first_y,
                                [](qreal y, const Line& l) { return y < l.y; });
     int index = std::max(0, static_cast<int>(it - lines_.begin()) - 1);
@@ -466,7 +514,7 @@ void TextView::paintEvent(QPaintEvent*) {
     for (; index < count; ++index) {
         const Line& l = lines_[index];
         const qreal y = top + l.y - scroll;
-        if (y > area.height()) {
+        if (y > dirty.bottom() + DIRTY_MARGIN) {
             break;
         }
         const qreal text_y = y + (l.para_first ? look_.space_above : 0);
@@ -474,9 +522,6 @@ void TextView::paintEvent(QPaintEvent*) {
         const QTextLine text_line = shape.layout.lineAt(0);
         const std::u32string_view line_text =
             std::u32string_view(text_).substr(l.start, l.end - l.start);
-        const auto x_at = [&](int pos) {
-            return left + text_line.cursorToX(utf16_offset(line_text, pos - l.start));
-        };
 
         runs.clear();
         for (int pos = l.start; pos < l.end; ++pos) {
@@ -503,22 +548,36 @@ void TextView::paintEvent(QPaintEvent*) {
                 painter.drawGlyphRun(origin, glyphs);
             }
         } else {
-            // Several colours: the whole shaped line is drawn once per run, clipped to the run,
-            // so that shaping never breaks at a colour boundary.
+            // Several colours: each run draws the glyphs of its characters from the line as
+            // shaped whole. Where a run starts or ends inside a cluster (a vowel sign after its
+            // consonant), the whole cluster is drawn, clipped to the run, so that shaping never
+            // breaks at a colour boundary.
+            const QTextLayout& layout = shape.layout;
             for (const Run& run : runs) {
-                const qreal x0 = x_at(run.from);
-                const qreal x1 = x_at(run.to);
+                const int u0 = utf16_offset(line_text, run.from - l.start);
+                const int u1 = utf16_offset(line_text, run.to - l.start);
+                const int c0 =
+                    layout.isValidCursorPosition(u0) ? u0 : layout.previousCursorPosition(u0);
+                const int c1 =
+                    layout.isValidCursorPosition(u1) ? u1 : layout.nextCursorPosition(u1);
+                const qreal x0 = left + text_line.cursorToX(u0);
+                const qreal x1 = left + text_line.cursorToX(u1);
                 const QRectF band(std::min(x0, x1), y, std::abs(x1 - x0), line_height(l));
                 if (run.selected) {
                     painter.fillRect(band, look_.selection);
                 }
-                painter.setClipRect(band);
+                const bool clip = c0 != u0 || c1 != u1;
+                if (clip) {
+                    painter.setClipRect(band);
+                }
                 painter.setPen(*run.colour);
-                for (const QGlyphRun& glyphs : shape.glyphs) {
+                for (const QGlyphRun& glyphs : layout.glyphRuns(c0, c1 - c0)) {
                     painter.drawGlyphRun(origin, glyphs);
                 }
+                if (clip) {
+                    painter.setClipping(false);
+                }
             }
-            painter.setClipping(false);
         }
         if (marker_ >= l.start && marker_ < l.end) {
             // Underline the whole cluster the marked character belongs to: a vowel sign has no
@@ -578,6 +637,16 @@ void TextView::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+void TextView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();  // the insertion mark shows only with the focus
+}
+
+void TextView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
 // --- Editing ---------------------------------------------------------------------------------
 
 void TextView::replace(int from, int to, std::u32string_view with) {
@@ -587,11 +656,14 @@ void TextView::replace(int from, int to, std::u32string_view with) {
         states_.erase(states_.begin() + from, states_.begin() + stop);
         states_.insert(states_.begin() + from, with.size(), CharState::Untagged);
     }
+    const int before = line_of(from);
+    const qreal old_height = content_height();
     relayout_from(from, to - from, static_cast<int>(with.size()));
     cursor_ = anchor_ = from + static_cast<int>(with.size());
     desired_x_ = -1;
+    // Lines re-break from up to two lines back; everything below may have moved.
+    update_from(lines_[std::max(0, before - 2)].start, std::max(old_height, content_height()));
     ensure_visible(cursor_);
-    viewport()->update();
     Q_EMIT text_edited();
 }
 
@@ -600,12 +672,19 @@ void TextView::insert_text(std::u32string_view with) {
 }
 
 void TextView::move_cursor(int pos, bool keep_anchor) {
+    const bool had_selection = anchor_ != cursor_;
+    const int old_cursor = cursor_;
     cursor_ = std::clamp(pos, 0, static_cast<int>(text_.size()));
     if (!keep_anchor) {
         anchor_ = cursor_;
     }
+    if (had_selection || anchor_ != cursor_) {
+        viewport()->update();
+    } else {
+        update_positions(old_cursor, old_cursor);
+        update_positions(cursor_, cursor_);
+    }
     ensure_visible(cursor_);
-    viewport()->update();
 }
 
 int TextView::word_start_before(int pos) const {

@@ -127,6 +127,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -143,6 +145,11 @@ private:
         qreal y = 0;  // top of the line's box, space above included
     };
 
+    /// Repaints the lines that hold positions `from` to `to`.
+    void update_positions(int from, int to);
+    /// Repaints from the line that holds `pos` down to `content_bottom` (in content
+    /// coordinates, the larger of the text's height before and after an edit).
+    void update_from(int pos, qreal content_bottom);
     void relayout_all();
     /// Re-breaks after the text from `pos` changed: `removed` code points gave way to `inserted`.
     void relayout_from(int pos, int removed, int inserted);

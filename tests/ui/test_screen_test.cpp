@@ -17,10 +17,12 @@
 #include "storage/results_store.h"
 #include "support/app_fixture.h"
 #include "ui/app.h"
+#include "ui/figure_text.h"
 #include "ui/text_view.h"
 
 using keyvora::ui::App;
 using keyvora::ui::CharState;
+using keyvora::ui::FigureText;
 using keyvora::ui::TextView;
 using keyvora::ui::test::AppFixture;
 using keyvora::ui::test::DialogCall;
@@ -31,11 +33,14 @@ const std::pair<int, int> GOOD{720, 35};
 const std::pair<int, int> BAD{260, 80};
 
 QString value(const AppFixture& f, const char* key) {
-    auto* label = f.find<QLabel>(QStringLiteral("value_") + QString::fromLatin1(key));
-    return label ? label->text() : QStringLiteral("<missing>");
+    auto* figure = f.find<FigureText>(QStringLiteral("value_") + QString::fromLatin1(key));
+    return figure ? figure->text() : QStringLiteral("<missing>");
 }
 
 QString card_text(const AppFixture& f, const char* name) {
+    if (auto* figure = f.find<FigureText>(name)) {
+        return figure->text();
+    }
     auto* label = f.find<QLabel>(name);
     return label ? label->text() : QStringLiteral("<missing>");
 }
