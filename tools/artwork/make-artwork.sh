@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the program's artwork from the SVG sources beside this script into resources/:
 #   "Logo main PNG.png"          256 x 256 emblem with a transparent background
-#   "OMBRIQ_New_Home_Logo.png"   600 x 290 home logo on white
+#   "OMBRIQ_New_Home_Logo.png"   300 x 145 home logo on white (the size the dashboard shows, so
+#                                it is shown unscaled)
 #   "ombriq icon.ico"            the emblem at 16, 24, 32, 48, 64, 128 and 256 px
 # Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert (tools/install-deps.sh --dev).
 # The generated files are committed, so building the program needs neither tool.
@@ -13,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 rsvg-convert -w 256 -h 256 "$here/emblem.svg" -o "$out/Logo main PNG.png"
 # The home logo embeds the emblem by relative path; render it from this folder.
-(cd "$here" && rsvg-convert -w 600 -h 290 home_logo.svg -o "$out/OMBRIQ_New_Home_Logo.png")
+(cd "$here" && rsvg-convert -w 300 -h 145 home_logo.svg -o "$out/OMBRIQ_New_Home_Logo.png")
 
 sizes=(16 24 32 48 64 128 256)
 frames=()
