@@ -187,27 +187,27 @@ inline QString str(const char16_t* s) {
     return QString::fromUtf16(s);
 }
 
-inline QFont font(const FontSpec& spec) {
-    QFont f(str(spec.family));
-    f.setPointSize(spec.points);
-    f.setBold(spec.bold);
+inline QFont font(const FontSpec& face) {
+    QFont f(str(face.family));
+    f.setPointSize(face.points);
+    f.setBold(face.bold);
     return f;
 }
 
 /// The style-sheet "font:" declaration of a font.
-inline QString font_css(const FontSpec& spec) {
+inline QString font_css(const FontSpec& face) {
     return QStringLiteral("font: %1 %2pt \"%3\";")
-        .arg(spec.bold ? QStringLiteral("bold") : QStringLiteral("normal"))
-        .arg(spec.points)
-        .arg(str(spec.family));
+        .arg(face.bold ? QStringLiteral("bold") : QStringLiteral("normal"))
+        .arg(face.points)
+        .arg(str(face.family));
 }
 
 /// Style of a label: colours, font and inner margin (horizontal x vertical, as Tk's padx/pady).
-inline QString label_css(const char16_t* fg, const char16_t* bg, const FontSpec& spec, int padx = 0,
+inline QString label_css(const char16_t* fg, const char16_t* bg, const FontSpec& face, int padx = 0,
                          int pady = 0) {
     return QStringLiteral(
                "QLabel { color: %1; background: %2; %3 padding: %4px %5px; border: none; }")
-        .arg(str(fg), str(bg), font_css(spec))
+        .arg(str(fg), str(bg), font_css(face))
         .arg(pady)
         .arg(padx);
 }
@@ -233,14 +233,14 @@ inline QString frame_css(const QString& bg, int border = 0,
 /// Style of a push button. An empty `pressed_fg` keeps the normal text colour when pressed.
 /// `raised_border` draws a 1 px 3-D edge, otherwise the button has no border.
 inline QString button_css(const char16_t* fg, const char16_t* bg, const char16_t* pressed_bg,
-                          const char16_t* pressed_fg, const FontSpec& spec, int padx, int pady,
+                          const char16_t* pressed_fg, const FontSpec& face, int padx, int pady,
                           bool raised_border = false, bool left_aligned = false) {
     const QString border =
         raised_border ? QStringLiteral("1px outset %1").arg(str(bg)) : QStringLiteral("none");
     QString css = QStringLiteral(
                       "QPushButton { color: %1; background: %2; %3 padding: %4px %5px; "
                       "border: %6; %7 }")
-                      .arg(str(fg), str(bg), font_css(spec))
+                      .arg(str(fg), str(bg), font_css(face))
                       .arg(pady)
                       .arg(padx)
                       .arg(border, left_aligned ? QStringLiteral("text-align: left;") : QString());
