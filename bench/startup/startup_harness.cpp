@@ -172,6 +172,10 @@ int main(int argc, char* argv[]) {
     Sample first{};
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
+        if (i > 0) {
+            // The X server and the session bus are still cleaning up after the last client.
+            ::usleep(500'000);
+        }
         Sample sample{};
         if (!run_once(probe, resources, appdata, sample)) {
             ++failures;
