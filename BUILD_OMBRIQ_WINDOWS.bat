@@ -7,7 +7,7 @@ rem
 rem Needs: Visual Studio 2022 (or its Build Tools) with "Desktop development with C++", which
 rem brings the compiler, CMake and Ninja; and vcpkg, found through VCPKG_ROOT (the Visual Studio
 rem developer prompt sets it) or in a folder named vcpkg beside this file. vcpkg reads vcpkg.json
-rem (manifest mode) and builds Qt, SQLite, libzip, pugixml, utf8proc, nlohmann-json and
+rem (manifest mode) and builds Qt, SQLite, libzip, utf8proc, nlohmann-json and
 rem libsodium the first time, which takes a while; later runs reuse them.
 setlocal EnableExtensions
 set "SRC=%~dp0"

@@ -24,7 +24,7 @@ else()
     set(CPACK_GENERATOR "DEB")
 endif()
 
-# Debian package. The shared libraries the program links (Qt 6, SQLite, libzip, pugixml,
+# Debian package. The shared libraries the program links (Qt 6, SQLite, libzip,
 # utf8proc, libsodium, the C++ runtime) become dependencies through dpkg-shlibdeps; what the
 # program loads at run time without linking it is listed by hand.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -18,7 +18,7 @@
 #     proves the Windows and COM functions they call exist under the names and versions used.
 # Not covered: the Qt-using branches, the UI, and a link of the whole program (the third-party
 # libraries are not built for MinGW here). The third-party headers (SQLite, libsodium, libzip,
-# pugixml, utf8proc, nlohmann-json) are Debian's, which are not specific to Linux.
+# utf8proc, nlohmann-json) are Debian's, which are not specific to Linux.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 
@@ -39,7 +39,7 @@ mkdir -p "$work/include" "$work/third_party" "$work/qt/QtGui" "$work/obj"
 for layer in engine storage lesson_import platform; do
   ln -s "$PWD/src/$layer" "$work/include/$layer"
 done
-for header in sqlite3.h sodium.h sodium zip.h zipconf.h pugixml.hpp pugiconfig.hpp utf8proc.h nlohmann; do
+for header in sqlite3.h sodium.h sodium zip.h zipconf.h utf8proc.h nlohmann; do
   if [[ -e "/usr/include/$header" ]]; then
     ln -s "/usr/include/$header" "$work/third_party/$header"
   fi
