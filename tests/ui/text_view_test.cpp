@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void positions_outside_the_bmp_map_to_utf16();
     void colours_land_on_the_right_character_after_a_surrogate_pair();
     void states_move_with_their_characters_on_edit();
+    void input_method_commits_are_typed();
     void every_key_release_is_reported();
     void paste_drop_and_copy_are_refused();
     void read_only_box_takes_no_input_or_selection();
@@ -381,6 +383,31 @@ void TextViewTest::states_move_with_their_characters_on_edit() {
     view.set_text(QStringLiteral("new"));
     QCOMPARE(view.marker(), -1);
     QCOMPARE(view.state_at(0), CharState::Untagged);
+}
+
+void TextViewTest::input_method_commits_are_typed() {
+    TextView view;
+    prepare(view, 600);
+    view.set_text(QStringLiteral("ab"));
+    view.select(0, 1);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("नमस्ते"));
+    QApplication::sendEvent(&view, &commit);
+    QCOMPARE(text_of(view), QStringLiteral("नमस्तेb"));  // the selection was replaced
+    QCOMPARE(view.cursor_position(), 6);
+
+    // A commit that replaces the two units before the cursor (a pair outside the BMP).
+    view.set_text(U"x\U0001F600");
+    QInputMethodEvent replace;
+    replace.setCommitString(QStringLiteral("y"), -2, 2);
+    QApplication::sendEvent(&view, &replace);
+    QCOMPARE(view.text(), std::u32string(U"xy"));
+
+    view.set_read_only(true);
+    QInputMethodEvent refused;
+    refused.setCommitString(QStringLiteral("z"));
+    QApplication::sendEvent(&view, &refused);
+    QCOMPARE(view.text(), std::u32string(U"xy"));
 }
 
 void TextViewTest::every_key_release_is_reported() {
