@@ -357,11 +357,15 @@ void App::typed() {
     run_->key_release(t);
 
     const std::u32string& source = run_->source();
-    std::vector<CharState> states(t.size());
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        states[i] = engine::is_correct_at(source, t, i) ? CharState::Correct : CharState::Wrong;
+    // Every position is tagged by its own character and the source's at that position, so the
+    // tags before the first edited character stand; the rest are recomputed.
+    const std::size_t from = std::min<std::size_t>(box_->states_valid_before(), t.size());
+    std::vector<CharState> tail(t.size() - from);
+    for (std::size_t i = from; i < t.size(); ++i) {
+        tail[i - from] =
+            engine::is_correct_at(source, t, i) ? CharState::Correct : CharState::Wrong;
     }
-    box_->set_states(std::move(states));
+    box_->set_states_from(static_cast<int>(from), std::move(tail));
     box_->ensure_visible(box_->cursor_position());
 
     if (!source.empty() && refbox_) {

@@ -77,6 +77,7 @@ void TextView::set_look(const Look& look) {
 void TextView::set_text(std::u32string text) {
     text_ = std::move(text);
     states_.clear();
+    states_valid_before_ = 0;
     marker_ = -1;
     cursor_ = anchor_ = static_cast<int>(text_.size());
     desired_x_ = -1;
@@ -118,6 +119,33 @@ void TextView::set_states(std::vector<CharState> states) {
         --last;
     }
     states_ = std::move(states);
+    states_valid_before_ = static_cast<int>(text_.size());
+    if (first < last) {
+        update_positions(static_cast<int>(first), static_cast<int>(last - 1));
+    }
+}
+
+void TextView::set_states_from(int from, std::vector<CharState> tail) {
+    from = std::clamp(from, 0, static_cast<int>(states_.size()));
+    const std::size_t start = static_cast<std::size_t>(from);
+    const std::size_t n = std::max(states_.size(), start + tail.size());
+    const auto old_at = [&](std::size_t i) {
+        return i < states_.size() ? states_[i] : CharState::Untagged;
+    };
+    const auto new_at = [&](std::size_t i) {
+        return i - start < tail.size() ? tail[i - start] : CharState::Untagged;
+    };
+    std::size_t first = start;
+    while (first < n && old_at(first) == new_at(first)) {
+        ++first;
+    }
+    std::size_t last = n;
+    while (last > first && old_at(last - 1) == new_at(last - 1)) {
+        --last;
+    }
+    states_.resize(start);
+    states_.insert(states_.end(), tail.begin(), tail.end());
+    states_valid_before_ = static_cast<int>(text_.size());
     if (first < last) {
         update_positions(static_cast<int>(first), static_cast<int>(last - 1));
     }
@@ -651,6 +679,7 @@ void TextView::focusOutEvent(QFocusEvent* event) {
 
 void TextView::replace(int from, int to, std::u32string_view with) {
     text_.replace(from, to - from, with);
+    states_valid_before_ = std::min(states_valid_before_, from);
     if (static_cast<int>(states_.size()) > from) {
         const int stop = std::min(to, static_cast<int>(states_.size()));
         states_.erase(states_.begin() + from, states_.begin() + stop);

@@ -75,6 +75,12 @@ public:
     /// One state per position from 0; positions beyond `states` are untagged. Repaints only.
     void set_states(std::vector<CharState> states);
     CharState state_at(int pos) const;
+    /// Replaces the states from `from` on with `tail`: positions before `from` keep theirs,
+    /// positions after the tail are untagged. Repaints only what changed.
+    void set_states_from(int from, std::vector<CharState> tail);
+    /// The first position whose character changed since states were last set (the text's
+    /// length when none did): the states before it still belong to their characters.
+    int states_valid_before() const { return states_valid_before_; }
     /// The underlined "current" position, or -1 for none. Repaints only.
     void set_marker(int pos);
     int marker() const { return marker_; }
@@ -188,6 +194,7 @@ private:
     Look look_;
     bool read_only_ = false;
     int requested_lines_ = 6;
+    int states_valid_before_ = 0;
     int marker_ = -1;
     int cursor_ = 0;
     int anchor_ = 0;

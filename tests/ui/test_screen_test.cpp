@@ -310,9 +310,15 @@ void TestScreenTest::marker_and_beep_follow_the_end_not_the_cursor() {
     QTest::keyClick(box(f), Qt::Key_Left);
     type(box(f), QStringLiteral("z"));  // inserted wrongly in the middle: "azxc"
     QCOMPARE(box(f)->text(), std::u32string(U"azxc"));
+    // Every character after the insertion moved and is judged again.
+    QCOMPARE(states_of(box(f)), std::vector<CharState>({CharState::Correct, CharState::Wrong,
+                                                        CharState::Wrong, CharState::Wrong}));
     QCOMPARE(f.beeper.calls.back(), BAD);  // the last character "c" now stands where "d" is due
     QCOMPARE(refbox(f)->marker(), 3);
     QCOMPARE(box(f)->cursor_position(), 2);
+    QTest::keyClick(box(f), Qt::Key_Backspace);  // "axc" again
+    QCOMPARE(states_of(box(f)),
+             std::vector<CharState>({CharState::Correct, CharState::Wrong, CharState::Correct}));
 }
 
 void TestScreenTest::time_out_comes_at_the_first_tick_after_the_limit() {
