@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -66,6 +68,42 @@ QString describe(char32_t key) {
     const auto hex = QString::number(static_cast<uint>(key), 16).toUpper();
     return QStringLiteral("'%1' (U+%2)")
         .arg(QString::fromStdU32String(std::u32string(1, key)), hex.rightJustified(4, u'0'));
+}
+
+// Where `text` laid out in `font` leaves ink, drawn at a fifth of the font's pixel size on a
+// fixed baseline; with per-character colours every character is a run of its own. `families`
+// collects the fonts the runs came from.
+QImage ink_of(const QFont& font, const QString& text, bool per_character_colours,
+              QStringList& families) {
+    QTextLayout layout(text, font);
+    if (per_character_colours) {
+        QList<QTextLayout::FormatRange> formats;
+        for (int i = 0; i < text.size(); ++i) {
+            QTextCharFormat format;
+            format.setForeground(i % 2 ? Qt::red : Qt::darkGreen);
+            formats.append({i, 1, format});
+        }
+        layout.setFormats(formats);
+    }
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QImage image(260, 220, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    // Without antialiasing a pixel is ink when its centre is inside an outline, so glyphs that
+    // overlap draw exactly what one outline of their union would.
+    QPainter painter(&image);
+    painter.translate(20, 170);
+    painter.scale(0.2, 0.2);
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        families << run.rawFont().familyName();
+        for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i) {
+            const QPointF at = run.positions()[i] - QPointF(0, line.ascent());
+            painter.fillPath(run.rawFont().pathForGlyph(run.glyphIndexes()[i]).translated(at),
+                             Qt::black);
+        }
+    }
+    return image;
 }
 
 quint32 glyph_of(const QRawFont& font, char32_t key) {
@@ -290,6 +328,85 @@ private Q_SLOTS:
             QVERIFY(li[0].second != plain_i_sign);
             QVERIFY2(mark_shift < -10, qPrintable(QString::number(mark_shift)));
         }
+    }
+
+    // A half form typed before the aa sign "k" is how the key layout writes these letters: the
+    // two glyphs must draw the letter as the source font draws it, not the letter with an aa
+    // sign after it (a closed half form) nor with a gap before the stem.
+    void half_form_and_aa_sign_draw_the_full_letter_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<bool>("per_character_colours");
+        const std::pair<const char16_t*, const char16_t*> letters[] = {
+            {u"[k", u"\u0916"},
+            {u"?k", u"\u0918"},
+            {u".k", u"\u0923"},
+            {u"Fk", u"\u0925"},
+            {u"/k", u"\u0927"},
+            {u"Hk", u"\u092D"},
+            {u"'k", u"\u0936"},
+            {u"\"k", u"\u0937"},
+            {u"{k", u"\u0915\u094D\u0937"},
+            {u"\u00abk", u"\u0924\u094D\u0930"},
+            {u"Ek", u"\u092E"},
+            {u"Ik", u"\u092A"},
+            {u"Lk", u"\u0938"},
+            {u"Ok", u"\u0935"},
+            {u"Pk", u"\u091A"},
+            {u"Rk", u"\u0924"},
+            {u"Tk", u"\u091C"},
+            {u"Uk", u"\u0928"},
+        };
+        for (const auto& [keys, letter] : letters) {
+            for (const bool coloured : {false, true}) {
+                QTest::addRow("%s%s", qPrintable(QString::fromUtf16(keys)),
+                              coloured ? " coloured" : "")
+                    << QString::fromUtf16(keys) << QString::fromUtf16(letter) << coloured;
+            }
+        }
+    }
+    void half_form_and_aa_sign_draw_the_full_letter() {
+        QFETCH(QString, keys);
+        QFETCH(QString, letter);
+        QFETCH(bool, per_character_colours);
+        const QString source = QStringLiteral("Noto Sans Devanagari");
+        if (QFontDatabase::families().contains(KRUTI, Qt::CaseInsensitive)) {
+            QSKIP("a real Kruti Dev 010 is installed");
+        }
+        if (!QFontDatabase::families().contains(source)) {
+            QSKIP("Noto Sans Devanagari, the font Keyvora Kruti is drawn from, is not installed");
+        }
+        // At 1000 pixels a pixel is a font unit: positions carry no rounding of their own.
+        const auto at_em_size = [](const QString& family) {
+            QFont font(family);
+            font.setPixelSize(1000);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            return font;
+        };
+        QStringList kruti_families, source_families;
+        const QImage drawn = ink_of(at_em_size(KRUTI), keys, per_character_colours, kruti_families);
+        const QImage wanted = ink_of(at_em_size(source), letter, false, source_families);
+        QCOMPARE(source_families, QStringList{source});
+        for (const QString& family : kruti_families) {
+            QVERIFY2(family.compare(QString::fromLatin1(KRUTI_STAND_IN_FAMILY),
+                                    Qt::CaseInsensitive) == 0,
+                     qPrintable(family));
+        }
+
+        int ink = 0;
+        int differing = 0;
+        for (int y = 0; y < wanted.height(); ++y) {
+            for (int x = 0; x < wanted.width(); ++x) {
+                const bool dark = qGray(wanted.pixel(x, y)) < 128;
+                ink += dark;
+                differing += dark != (qGray(drawn.pixel(x, y)) < 128);
+            }
+        }
+        QVERIFY(ink > 1000);
+        // Edges may differ by a pixel where outlines overlap; a missing join or an extra stroke
+        // is hundreds.
+        QVERIFY2(differing * 50 < ink,
+                 qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differing).arg(ink)));
     }
 
     void design_families_map_to_installed_ones_data() {

@@ -5,9 +5,11 @@ Hindi lessons are stored as legacy key text: one Latin or Windows-1252 character
 one glyph per character, left to right, with no reordering. This script gives every such key the
 Devanagari sign or sign piece it stands for. For each key it asks HarfBuzz (hb-shape) which glyphs
 Noto Sans Devanagari itself produces for the key's Devanagari meaning, and flattens them, with
-their shaped positions, into one glyph of the new font. The result needs no OpenType feature:
-marks are zero-advance glyphs whose outlines hang over the glyph before them, as in the source
-font, where a mark's resting place is over or under a stem at the right end of its base.
+their shaped positions, into one glyph of the new font. Half forms are the exception: key text
+writes ख as "[k", half form and aa sign, so a half form is the full letter with its right stem
+cut off, and the aa sign after it puts the stem back where it was. The result needs no OpenType
+feature: marks are zero-advance glyphs whose outlines hang over the glyph before them, as in the
+source font, where a mark's resting place is over or under a stem at the right end of its base.
 
 Run with Debian's Python (fontTools) and HarfBuzz's hb-shape on PATH:
 
@@ -26,6 +28,8 @@ import sys
 from pathlib import Path
 
 from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.areaPen import AreaPen
+from fontTools.pens.basePen import decomposeQuadraticSegment
 from fontTools.pens.recordingPen import DecomposingRecordingPen
 from fontTools.pens.transformPen import TransformPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
@@ -41,10 +45,9 @@ SOURCE_SHA256 = "79a470365ccb210fa3c7d8d8ff2e005ef9d983cfd067f735a0caf7e15070ca9
 DEFAULT_EPOCH = 1767225600
 
 FAMILY = "Keyvora Kruti"
-VERSION = "1.000"
+VERSION = "1.001"
 
 VIRAMA = "\u094d"
-ZWJ = "\u200d"
 # A consonant with its stem at the right end and no mark offset in the source font: a mark shaped
 # after it shows the mark's own resting place.
 RIGHT_STEM_BASE = "\u092a"  # प
@@ -56,8 +59,9 @@ def full(text):
 
 
 def half(letter):
-    """The half (pre-base) form of a consonant or conjunct."""
-    return ("cluster", letter + VIRAMA + ZWJ)
+    """The half form of a consonant or conjunct: the full letter without its right stem, so that
+    the aa sign "k" typed after it puts the stem back and the two read as the full letter."""
+    return ("stemless", letter)
 
 
 def sign(text):
@@ -88,7 +92,10 @@ KEYS = {
     "|": (full("द्य"), "द्य"), ")": (full("द्ध"), "द्ध"), "\u00e4": (full("क्त"), "क्त"),
     # The lessons write रूप as ":i"; the other of the pair takes रु.
     ":": (full("रू"), "रू"), "#": (full("रु"), "रु"),
-    # Half forms: typed before "k" they make the full letter, before a consonant a conjunct.
+    # Half forms: typed before "k" they make the full letter, before a consonant a conjunct. The
+    # source's own pre-base forms are made for conjuncts only: its half ख is closed by a stroke
+    # of its own and half ज न त व त्र end short of the stem, so with the aa sign after them
+    # they read as खा or with a gap before the stem.
     "[": (half("ख"), "ख्"), "?": (half("घ"), "घ्"), ".": (half("ण"), "ण्"),
     "F": (half("थ"), "थ्"), "/": (half("ध"), "ध्"), "H": (half("भ"), "भ्"),
     "'": (half("श"), "श्"), '"': (half("ष"), "ष्"), "{": (half("क्ष"), "क्ष्"),
@@ -134,8 +141,6 @@ def pieces_for(font_path, how):
         return None, value
     if kind == "cluster":
         glyphs = shape(font_path, value)
-        # The joiner of a half form shapes to an empty glyph; nothing else may be left over.
-        glyphs = [g for g in glyphs if not (g[0] == "space" and g[3] == 0)]
     else:
         glyphs = shape(font_path, RIGHT_STEM_BASE + value)
         if len(glyphs) < 2 or glyphs[0][0] != "padeva":
@@ -161,8 +166,137 @@ def flatten(glyph_set, pieces):
     return pen.glyph()
 
 
-def glyph_name_for(key, pieces, used):
-    base = "_".join(p[0].removesuffix("deva") for p in pieces) or "empty"
+def segments_of(glyph_set, name):
+    """The outline of a source glyph as closed contours of lines and single quadratic curves:
+    each contour a list of point tuples, two points for a line and three for a curve."""
+    recording = DecomposingRecordingPen(glyph_set)
+    glyph_set[name].draw(recording)
+    contours, contour, current = [], [], None
+    for operator, points in recording.value:
+        if operator == "moveTo":
+            contour, current = [], points[0]
+        elif operator == "lineTo":
+            contour.append((current, points[0]))
+            current = points[0]
+        elif operator == "qCurveTo":
+            if points[-1] is None:
+                raise SystemExit(f"build: {name} has a contour without on-curve points")
+            for control, end in decomposeQuadraticSegment(points):
+                contour.append((current, control, end))
+                current = end
+        elif operator in ("closePath", "endPath"):
+            start = contour[0][0] if contour else current
+            if current != start:
+                contour.append((current, start))
+            contours.append(contour)
+    return contours
+
+
+def split_at_x(segment, x):
+    """`segment` cut where it crosses the vertical line at `x`, as a list of pieces."""
+    xs = [p[0] for p in segment]
+    if len(segment) == 2:
+        a, b = xs[0] - x, xs[1] - x
+        ts = [a / (a - b)] if a * b < 0 else []
+    else:
+        a, b, c = xs[0] - 2 * xs[1] + xs[2], 2 * (xs[1] - xs[0]), xs[0] - x
+        if abs(a) < 1e-9:
+            ts = [-c / b] if abs(b) > 1e-9 else []
+        else:
+            disc = b * b - 4 * a * c
+            ts = [] if disc < 0 else [(-b + side * disc ** 0.5) / (2 * a) for side in (-1, 1)]
+    ts = sorted(t for t in ts if 1e-9 < t < 1 - 1e-9)
+    if not ts:
+        return [segment]
+
+    def blossom(t0, t1):
+        # The point of the curve's polar form: P(t) at (t, t), the sub-curve's control at (t0, t1).
+        if len(segment) == 2:
+            t = (t0 + t1) / 2
+            return tuple((1 - t) * p + t * q for p, q in zip(*segment))
+        w0, w1, w2 = (1 - t0) * (1 - t1), (1 - t0) * t1 + t0 * (1 - t1), t0 * t1
+        return tuple(w0 * p + w1 * q + w2 * r for p, q, r in zip(*segment))
+
+    pieces, bounds = [], [0.0] + ts + [1.0]
+    for t0, t1 in zip(bounds, bounds[1:]):
+        start, end = blossom(t0, t0), blossom(t1, t1)
+        start = (x, start[1]) if t0 in ts else start
+        end = (x, end[1]) if t1 in ts else end
+        pieces.append((start, end) if len(segment) == 2 else (start, blossom(t0, t1), end))
+    return pieces
+
+
+def midpoint_x(piece):
+    if len(piece) == 2:
+        return (piece[0][0] + piece[1][0]) / 2
+    return (piece[0][0] + 2 * piece[1][0] + piece[2][0]) / 4
+
+
+def clip_left_of(contours, x, pen):
+    """Draws into `pen` the part of the outline left of the vertical line at `x`. Where a contour
+    leaves that side and comes back, the cut is closed along the line."""
+    for contour in contours:
+        pieces = [piece for segment in contour for piece in split_at_x(segment, x)]
+        kept = [piece for piece in pieces if midpoint_x(piece) <= x + 1e-6]
+        if not kept:
+            continue
+        # Start at a piece that follows a cut, so that every gap is closed by the next lineTo.
+        first = next((i for i, piece in enumerate(kept)
+                      if piece[0] != kept[i - 1][-1]), 0)
+        kept = kept[first:] + kept[:first]
+        pen.moveTo(kept[0][0])
+        current = kept[0][0]
+        for piece in kept:
+            if piece[0] != current:
+                pen.lineTo(piece[0])
+            if len(piece) == 2:
+                pen.lineTo(piece[1])
+            else:
+                pen.qCurveTo(piece[1], piece[2])
+            current = piece[-1]
+        pen.closePath()
+
+
+def mirrored(contours):
+    return [[tuple((-px, py) for px, py in segment) for segment in contour]
+            for contour in contours]
+
+
+def area_of(draw):
+    pen = AreaPen()
+    draw(pen)
+    return abs(pen.value)
+
+
+def aa_stem(glyph_set, aa_name):
+    """Left edge of the aa sign's stem, and the area of the sign from there to the right."""
+    contours = segments_of(glyph_set, aa_name)
+    foot = min(p[1] for contour in contours for segment in contour for p in segment)
+    left = min(p[0] for contour in contours for segment in contour for p in segment
+               if p[1] == foot)
+    right_part = area_of(lambda pen: clip_left_of(mirrored(contours), -left, pen))
+    return left, right_part
+
+
+def stemless(glyph_set, letter_name, letter_advance, aa_name, aa_advance):
+    """The full letter without its right stem, and the advance that puts the stem of the aa sign
+    typed after it where the letter's own stem was. What the cut takes away must be what the aa
+    sign draws from its stem on, or half form and sign would not make the letter again."""
+    stem_left, aa_right_part = aa_stem(glyph_set, aa_name)
+    cut = letter_advance - aa_advance + stem_left
+    contours = segments_of(glyph_set, letter_name)
+    removed = area_of(lambda pen: clip_left_of(mirrored(contours), -cut, pen))
+    if abs(removed - aa_right_part) > 0.02 * aa_right_part:
+        raise SystemExit(f"build: right of its stem's left edge {letter_name} has "
+                         f"{removed:.0f} units² of ink, the aa sign {aa_right_part:.0f}: "
+                         "it has no plain stem there to cut off")
+    pen = TTGlyphPen(None)
+    clip_left_of(contours, cut, pen)
+    return pen.glyph(), letter_advance - aa_advance
+
+
+def glyph_name_for(key, pieces, used, suffix=""):
+    base = ("_".join(p[0].removesuffix("deva") for p in pieces) or "empty") + suffix
     name = base if base not in used else f"{base}.u{ord(key):04X}"
     used.add(name)
     return name
@@ -205,10 +339,8 @@ def opentype_features(font_path, key_glyphs, key_pieces):
         return "\\" + name
 
     full_keys = {k: KEYS[k][0][1] for k in KEYS
-                 if KEYS[k][0][0] == "cluster" and is_letter(KEYS[k][0][1][0])
-                 and not KEYS[k][0][1].endswith(ZWJ)}
-    half_keys = {k: KEYS[k][0][1][:-2] for k in KEYS
-                 if KEYS[k][0][0] == "cluster" and KEYS[k][0][1].endswith(VIRAMA + ZWJ)}
+                 if KEYS[k][0][0] == "cluster" and is_letter(KEYS[k][0][1][0])}
+    half_keys = {k: KEYS[k][0][1] for k in KEYS if KEYS[k][0][0] == "stemless"}
     variants = {}
     i_rules, ii_rules = [], []
 
@@ -295,14 +427,23 @@ def build(source_path, output_path):
     cmap = {}
     used = set(glyph_order)
     key_glyphs, key_pieces = {}, {}
+    aa_sign, aa_advance = pieces_for(source_path, sign("ा"))
     for key, (how, _meaning) in sorted(KEYS.items()):
-        placed, advance = pieces_for(source_path, how)
-        if placed is None:
-            placed, advance = [(advance, 0, 0)], source_hmtx[advance][0]
-            if advance and how[1] in ("rephdeva", "vattudeva"):
-                raise SystemExit(f"build: {how[1]} is expected to have no advance")
-        name = glyph_name_for(key, placed, used)
-        outline = flatten(glyph_set, placed)
+        if how[0] == "stemless":
+            placed, letter_advance = pieces_for(source_path, full(how[1]))
+            if len(placed) != 1:
+                raise SystemExit(f"build: {how[1]!r} is not one glyph in the source font")
+            name = glyph_name_for(key, placed, used, ".half")
+            outline, advance = stemless(glyph_set, placed[0][0], letter_advance,
+                                        aa_sign[0][0], aa_advance)
+        else:
+            placed, advance = pieces_for(source_path, how)
+            if placed is None:
+                placed, advance = [(advance, 0, 0)], source_hmtx[advance][0]
+                if advance and how[1] in ("rephdeva", "vattudeva"):
+                    raise SystemExit(f"build: {how[1]} is expected to have no advance")
+            name = glyph_name_for(key, placed, used)
+            outline = flatten(glyph_set, placed)
         glyph_order.append(name)
         glyphs[name] = outline
         outline.recalcBounds(None)
