@@ -13,6 +13,8 @@ namespace keyvora::engine {
 
 namespace {
 
+// Rows 17 and 19: a nukta letter is its letter's keys followed by "+", as in the other nukta rows:
+// ख़ is "[k+" and ज़ is "t+" ("[" and "T" alone are the half forms, which a dot does not complete).
 // Rows 22 and 23: Kruti Dev types रु with "#" and रू with ":" (the built-in lessons write रूप as
 // ":i"), so those are their keys here; swapped, a converted रु would show as रू.
 constexpr std::array<KrutiMapping, 103> MAP_TABLE{{
@@ -32,9 +34,9 @@ constexpr std::array<KrutiMapping, 103> MAP_TABLE{{
     {U"\u0921\u093C", U"\x4D\x2B"},            // 14
     {U"\u0922\u093C", U"\x3C\x2B"},            // 15
     {U"\u0915\u093C", U"\x64\x2B"},            // 16
-    {U"\u0916\u093C", U"\x5B\x2B"},            // 17
+    {U"\u0916\u093C", U"\x5B\x6B\x2B"},        // 17, see above
     {U"\u0917\u093C", U"\x78\x2B"},            // 18
-    {U"\u091C\u093C", U"\x54\x2B"},            // 19
+    {U"\u091C\u093C", U"\x74\x2B"},            // 19, see above
     {U"\u092B\u093C", U"\x51\x2B"},            // 20
     {U"\u092F\u093C", U"\x3B\x2B"},            // 21
     {U"\u0930\u0941", U"\x23"},                // 22, see above

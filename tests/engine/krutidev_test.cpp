@@ -46,7 +46,7 @@ TEST(UnicodeToKrutidev, Examples) {
         {U"श्रीमान", U"Jheku"},
         {U"\u092a\u0922\u093c\u093e\u0908", U"i<+kbZ"},
         {U"\u095c", U"M+"},
-        {U"\u0958\u095b\u095e\u095f", U"d+T+Q+;+"},
+        {U"\u0958\u0959\u095b\u095e\u095f", U"d+[k+t+Q+;+"},
         {U"\u0928\u093c \u0930\u093c", U"u+ j+"},  // composed by NFC into rows of their own
         {U"\u0938\u092e\u093f\u0924\u093f", U"flefr"},
         {U"गकि", U"fxd"},
