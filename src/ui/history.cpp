@@ -1,4 +1,5 @@
 // The end of a test (result box, stored row) and the history screen.
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,9 +22,28 @@ using theme::str;
 
 constexpr int ROW_HEIGHT = 28;
 
-std::string utf8(const std::u32string& text) {
-    return engine::encode_utf8(text);
-}
+// Keeps the columns filling the table's width: on every resize of the viewport each column gets
+// its share of the natural widths, so none is pushed out of sight on a narrow window.
+class FitColumns : public QObject {
+public:
+    explicit FitColumns(QTableView* table) : QObject(table), table_(table) {
+        table->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && watched == table_->viewport()) {
+            const std::vector<int> widths =
+                HistoryModel::fitted_widths(table_->viewport()->width());
+            for (int column = 0; column < HistoryModel::COLUMNS; ++column) {
+                table_->horizontalHeader()->resizeSection(column, widths[column]);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* table_;
+};
 
 }  // namespace
 
@@ -43,9 +63,9 @@ void App::finish() {
         return;
     }
     storage::ResultRecord record;
-    record.student = utf8(result->student);
-    record.lesson = utf8(result->lesson);
-    record.language = utf8(result->lang);
+    record.student = engine::encode_utf8(result->student);
+    record.lesson = engine::encode_utf8(result->lesson);
+    record.language = engine::encode_utf8(result->lang);
     record.minutes = result->minutes;
     record.total = result->total;
     record.wrong = result->wrong;
@@ -122,6 +142,7 @@ void App::history() {
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    new FitColumns(table);
     hl->addWidget(table);
     main_layout->addWidget(holder, 1);
 }

@@ -1,5 +1,6 @@
 #include "ui/history_model.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <exception>
@@ -30,10 +31,6 @@ constexpr std::array<Column, HistoryModel::COLUMNS> COLUMN_TABLE = {{
     {u"Date", 150},
 }};
 
-QString utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 QString rate_text(double value) {
@@ -57,6 +54,31 @@ int HistoryModel::column_width(int column) {
     return COLUMN_TABLE.at(column).width;
 }
 
+std::vector<int> HistoryModel::fitted_widths(int total) {
+    total = std::max(total, 0);
+    long long natural = 0;
+    for (const Column& c : COLUMN_TABLE) {
+        natural += c.width;
+    }
+    // Largest remainder: every column gets the floor of its share, and the pixels left over go to
+    // the columns whose shares lost most to rounding (leftmost first on a tie), so the widths add
+    // up to the total exactly and none drifts by more than one pixel from its proportion.
+    std::vector<int> widths(COLUMN_TABLE.size());
+    std::vector<std::pair<long long, std::size_t>> remainders;
+    int used = 0;
+    for (std::size_t i = 0; i < COLUMN_TABLE.size(); ++i) {
+        const long long share = static_cast<long long>(COLUMN_TABLE[i].width) * total;
+        widths[i] = static_cast<int>(share / natural);
+        used += widths[i];
+        remainders.emplace_back(-(share % natural), i);
+    }
+    std::sort(remainders.begin(), remainders.end());
+    for (std::size_t k = 0; used < total; ++k, ++used) {
+        ++widths[remainders[k].second];
+    }
+    return widths;
+}
+
 HistoryModel::HistoryModel(std::optional<storage::ResultCursor> cursor, QObject* parent)
     : QAbstractTableModel(parent), cursor_(std::move(cursor)) {
     fetchMore({});  // the first screenful is there before the view first asks
@@ -76,11 +98,11 @@ QString HistoryModel::cell_text(int row, int column) const {
         case 0:
             return QString::number(r.id);
         case 1:
-            return utf8(r.student);
+            return QString::fromStdString(r.student);
         case 2:
-            return utf8(r.lesson);
+            return QString::fromStdString(r.lesson);
         case 3:
-            return utf8(r.language);
+            return QString::fromStdString(r.language);
         case 4:
             return QString::number(r.minutes);
         case 5:
@@ -94,9 +116,9 @@ QString HistoryModel::cell_text(int row, int column) const {
         case 9:
             return rate_text(r.accuracy);
         case 10:
-            return utf8(r.remark);
+            return QString::fromStdString(r.remark);
         case 11:
-            return utf8(r.created);
+            return QString::fromStdString(r.created);
         default:
             return {};
     }

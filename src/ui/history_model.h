@@ -21,6 +21,9 @@ public:
     static constexpr int COLUMNS = 12;
     static QString heading(int column);
     static int column_width(int column);
+    /// The twelve widths scaled in proportion to fill exactly `total` pixels (the table's
+    /// viewport); at their natural total (1,255) they are the widths above.
+    static std::vector<int> fitted_widths(int total);
 
     /// With no cursor (the query could not be started) the table stays empty.
     explicit HistoryModel(std::optional<storage::ResultCursor> cursor, QObject* parent = nullptr);

@@ -6,18 +6,22 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
+#include <numeric>
 
 #include "engine/engine.h"
 #include "storage/results_store.h"
 #include "support/app_fixture.h"
 #include "ui/app.h"
 #include "ui/figure_text.h"
+#include "ui/history_model.h"
 #include "ui/text_view.h"
 
 using keyvora::ui::App;
@@ -43,6 +47,15 @@ QString card_text(const AppFixture& f, const char* name) {
     }
     auto* label = f.find<QLabel>(name);
     return label ? label->text() : QStringLiteral("<missing>");
+}
+
+// The natural widths of the twelve columns added up.
+int natural_history_width() {
+    int natural = 0;
+    for (int c = 0; c < keyvora::ui::HistoryModel::COLUMNS; ++c) {
+        natural += keyvora::ui::HistoryModel::column_width(c);
+    }
+    return natural;
 }
 
 TextView* box(const AppFixture& f) {
@@ -124,6 +137,9 @@ private Q_SLOTS:
     void nothing_typed_stores_a_neutral_row();
     void history_without_rows_shows_the_headings();
     void history_lists_newest_first_with_custom_rows();
+    void history_widths_fill_a_total_data();
+    void history_widths_fill_a_total();
+    void history_columns_fill_the_table_as_the_window_resizes();
     void fonts_and_colours_follow_the_language_data();
     void fonts_and_colours_follow_the_language();
     void failed_insert_reports_and_stays_on_the_test_screen();
@@ -539,6 +555,59 @@ void TestScreenTest::history_lists_newest_first_with_custom_rows() {
     }
     QCOMPARE(model->rowCount(), 450);
     QCOMPARE(model->index(449, 1).data().toString(), QStringLiteral("S1"));
+}
+
+void TestScreenTest::history_widths_fill_a_total_data() {
+    QTest::addColumn<int>("total");
+    for (const int total : {1255, 1058, 1000, 937, 2510, 1256, 1170, 12, 0}) {
+        QTest::addRow("%d", total) << total;
+    }
+}
+
+// Each width is its share of the natural widths to within a pixel, and they add up exactly.
+void TestScreenTest::history_widths_fill_a_total() {
+    QFETCH(int, total);
+    const int natural = natural_history_width();
+    const std::vector<int> widths = keyvora::ui::HistoryModel::fitted_widths(total);
+    QCOMPARE(int(widths.size()), keyvora::ui::HistoryModel::COLUMNS);
+    QCOMPARE(std::accumulate(widths.begin(), widths.end(), 0), total);
+    for (int c = 0; c < keyvora::ui::HistoryModel::COLUMNS; ++c) {
+        const double share = keyvora::ui::HistoryModel::column_width(c) * double(total) / natural;
+        QVERIFY2(std::abs(widths[c] - share) < 1.0,
+                 qPrintable(QStringLiteral("%1: %2 for %3").arg(c).arg(widths[c]).arg(share)));
+    }
+    if (total == natural) {
+        for (int c = 0; c < keyvora::ui::HistoryModel::COLUMNS; ++c) {
+            QCOMPARE(widths[c], keyvora::ui::HistoryModel::column_width(c));
+        }
+    }
+}
+
+// The real table at the default window size, narrower and wider: no column is cut off, the
+// twelve sections cover the viewport exactly, each in its proportion.
+void TestScreenTest::history_columns_fill_the_table_as_the_window_resizes() {
+    AppFixture f;
+    App& app = f.make_app();
+    app.show();
+    app.history();
+    auto* table = f.find<QTableView>("history_table");
+    QVERIFY(table);
+    for (const QSize size : {QSize(1360, 800), QSize(1080, 680), QSize(1900, 1000)}) {
+        app.resize(size);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(table->horizontalHeader()->length(), table->viewport()->width());
+        const int total = table->viewport()->width();
+        QCOMPARE(table->horizontalHeader()->sectionPosition(11) +
+                     table->horizontalHeader()->sectionSize(11),
+                 total);
+        for (int c = 0; c < keyvora::ui::HistoryModel::COLUMNS; ++c) {
+            const double share = keyvora::ui::HistoryModel::column_width(c) * double(total) /
+                                 natural_history_width();
+            QVERIFY2(std::abs(table->columnWidth(c) - share) < 1.0,
+                     qPrintable(QStringLiteral("%1 at width %2").arg(c).arg(total)));
+            QVERIFY(!table->isColumnHidden(c));
+        }
+    }
 }
 
 void TestScreenTest::fonts_and_colours_follow_the_language_data() {
