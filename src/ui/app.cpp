@@ -20,6 +20,7 @@
 #include "ui/images.h"
 #include "ui/shell_widgets.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace keyvora::ui {
 
@@ -28,20 +29,12 @@ namespace {
 using theme::str;
 
 const QString SOUND_ON_FIRST = QStringLiteral("🔊  SOUND ON");  // before the first toggle
-const QString SOUND_ON = QStringLiteral("🔊 SOUND ON");
-const QString SOUND_OFF = QStringLiteral("🔇 SOUND OFF");
 
 struct NavEntry {
     const char16_t* icon;
     const char16_t* label;
     void (App::*action)();
 };
-
-QLabel* make_label(QWidget* parent, const QString& text, const QString& css) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(css);
-    return label;
-}
 
 QLabel* image_label(QWidget* parent, const QImage& image, const char16_t* bg) {
     auto* label = new QLabel(parent);
@@ -313,15 +306,7 @@ void App::open_web_site() {
 
 std::pair<QFrame*, QFrame*> App::_card(QWidget* parent, const QString& bg, const QString& shadow,
                                        const QString& relief) {
-    auto* shadow_frame = new QFrame(parent);
-    shadow_frame->setStyleSheet(theme::frame_css(shadow));
-    auto* layout = new QVBoxLayout(shadow_frame);
-    layout->setContentsMargins(0, 0, 4, 4);
-    layout->setSpacing(0);
-    auto* card = new QFrame(shadow_frame);
-    card->setStyleSheet(theme::frame_css(bg, 1, relief));
-    layout->addWidget(card);
-    return {shadow_frame, card};
+    return inset_card(parent, bg, shadow, 1, {0, 0, 4, 4}, relief);
 }
 
 void App::_hover(QPushButton* button, const QString& normal, const QString& hover) {

@@ -31,6 +31,10 @@ namespace keyvora::ui {
 class TextView;
 class FigureText;
 
+/// The sound switch's texts, in the header and on the test screen.
+inline const QString SOUND_ON = QStringLiteral("🔊 SOUND ON");
+inline const QString SOUND_OFF = QStringLiteral("🔇 SOUND OFF");
+
 /// The main window. Owns, for the life of the process, the results store, the active profile
 /// name, the sound flag, the test run with its pending tick, and the decoded logo images. Exactly
 /// one screen lives in the main area at a time; every screen starts with clear().

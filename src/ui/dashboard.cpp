@@ -9,6 +9,7 @@
 #include "ui/app.h"
 #include "ui/images.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace keyvora::ui {
 
@@ -31,36 +32,13 @@ constexpr Feature FEATURES[] = {
     {u"RESULT HISTORY", u"Student performance", u"📊", theme::HISTORY_CARD, theme::HISTORY_PALE},
 };
 
-QLabel* label(QWidget* parent, const QString& text, const QString& css) {
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(css);
-    return l;
-}
-
-QFrame* strip(QWidget* parent, const char16_t* colour, int width, int height) {
-    auto* f = new QFrame(parent);
-    f->setStyleSheet(theme::frame_css(str(colour)));
-    if (width > 0) {
-        f->setFixedWidth(width);
-    }
-    if (height > 0) {
-        f->setFixedHeight(height);
-    }
-    return f;
-}
-
 }  // namespace
 
 void App::dashboard() {
     clear();
 
-    auto* region = new QFrame(main_);
-    region->setObjectName(QStringLiteral("dashboard"));
-    region->setStyleSheet(theme::frame_css(str(theme::BODY_BG)));
-    auto* rl = new QVBoxLayout(region);
-    rl->setContentsMargins(30, 24, 30, 24);
-    rl->setSpacing(0);
-    main_->layout()->addWidget(region);
+    const auto [region, rl] =
+        screen_region(main_, QStringLiteral("dashboard"), {30, 24, 30, 24}, theme::BODY_BG);
 
     // Welcome card.
     auto [welcome_shadow, welcome] =
@@ -71,21 +49,22 @@ void App::dashboard() {
     wl->setSpacing(0);
     auto* top = new QHBoxLayout();
     top->setContentsMargins(24, 20, 24, 5);
-    top->addWidget(label(welcome, QStringLiteral("Welcome to OMBRIQ Keyvora"),
-                         theme::label_css(theme::WHITE, theme::WELCOME_BG, theme::WELCOME_FONT)));
+    top->addWidget(
+        make_label(welcome, QStringLiteral("Welcome to OMBRIQ Keyvora"),
+                   theme::label_css(theme::WHITE, theme::WELCOME_BG, theme::WELCOME_FONT)));
     top->addStretch(1);
     top->addWidget(
-        label(welcome, QStringLiteral("  3D PROFESSIONAL"),
-              theme::label_css(theme::WHITE, theme::PURPLE, theme::SMALL_BOLD_FONT, 10, 5)),
+        make_label(welcome, QStringLiteral("  3D PROFESSIONAL"),
+                   theme::label_css(theme::WHITE, theme::PURPLE, theme::SMALL_BOLD_FONT, 10, 5)),
         0, Qt::AlignVCenter);
     wl->addLayout(top);
     auto* sub = new QHBoxLayout();
     sub->setContentsMargins(24, 0, 24, 20);
-    sub->addWidget(
-        label(welcome,
-              QStringLiteral("Improve your typing speed, accuracy & confidence with a clean "
-                             "modern workspace."),
-              theme::label_css(theme::WELCOME_SUB_FG, theme::WELCOME_BG, theme::WELCOME_SUB_FONT)));
+    sub->addWidget(make_label(
+        welcome,
+        QStringLiteral("Improve your typing speed, accuracy & confidence with a clean "
+                       "modern workspace."),
+        theme::label_css(theme::WELCOME_SUB_FG, theme::WELCOME_BG, theme::WELCOME_SUB_FONT)));
     sub->addStretch(1);
     wl->addLayout(sub);
     rl->addWidget(welcome_shadow);
@@ -103,24 +82,24 @@ void App::dashboard() {
         auto* cl = new QVBoxLayout(card);
         cl->setContentsMargins(0, 0, 0, 0);
         cl->setSpacing(0);
-        cl->addWidget(strip(card, feature.colour, 0, 6));
+        cl->addWidget(make_strip(card, str(feature.colour), 0, 6));
         cl->addSpacing(19);
         QLabel* icon =
-            label(card, str(feature.icon),
-                  theme::label_css(feature.colour, feature.pale, theme::FEATURE_ICON_FONT));
+            make_label(card, str(feature.icon),
+                       theme::label_css(feature.colour, feature.pale, theme::FEATURE_ICON_FONT));
         icon->setFixedSize(62, 62);
         icon->setAlignment(Qt::AlignCenter);
         cl->addWidget(icon, 0, Qt::AlignHCenter);
         cl->addSpacing(7);
-        cl->addWidget(label(card, title,
-                            theme::label_css(theme::FEATURE_TITLE_FG, theme::WHITE,
-                                             theme::FEATURE_TITLE_FONT)),
+        cl->addWidget(make_label(card, title,
+                                 theme::label_css(theme::FEATURE_TITLE_FG, theme::WHITE,
+                                                  theme::FEATURE_TITLE_FONT)),
                       0, Qt::AlignHCenter);
         cl->addSpacing(4);
-        cl->addWidget(
-            label(card, str(feature.subtitle),
-                  theme::label_css(theme::FEATURE_SUB_FG, theme::WHITE, theme::FEATURE_SUB_FONT)),
-            0, Qt::AlignHCenter);
+        cl->addWidget(make_label(card, str(feature.subtitle),
+                                 theme::label_css(theme::FEATURE_SUB_FG, theme::WHITE,
+                                                  theme::FEATURE_SUB_FONT)),
+                      0, Qt::AlignHCenter);
         cl->addSpacing(9);
         auto* open = new QPushButton(QStringLiteral("OPEN  ›"), card);
         open->setObjectName(QStringLiteral("open_") + title);
@@ -160,20 +139,20 @@ void App::dashboard() {
     auto* bl = new QHBoxLayout(banner);
     bl->setContentsMargins(0, 0, 0, 0);
     bl->setSpacing(0);
-    bl->addWidget(strip(banner, theme::BANNER_STRIP, 6, 0));
+    bl->addWidget(make_strip(banner, str(theme::BANNER_STRIP), 6, 0));
     auto* content = new QVBoxLayout();
     content->setContentsMargins(20, 18, 20, 18);
     content->setSpacing(0);
-    content->addWidget(
-        label(banner, QStringLiteral("PROFESSIONAL TYPING WORKSPACE"),
-              theme::label_css(theme::BANNER_TITLE_FG, theme::WHITE, theme::BANNER_TITLE_FONT)),
-        0, Qt::AlignLeft);
+    content->addWidget(make_label(banner, QStringLiteral("PROFESSIONAL TYPING WORKSPACE"),
+                                  theme::label_css(theme::BANNER_TITLE_FG, theme::WHITE,
+                                                   theme::BANNER_TITLE_FONT)),
+                       0, Qt::AlignLeft);
     content->addSpacing(5);
     content->addWidget(
-        label(banner,
-              QStringLiteral("Live WPM • KPM • Accuracy • Smart Lessons • Word Import • "
-                             "Examination Mode"),
-              theme::label_css(theme::BANNER_SUB_FG, theme::WHITE, theme::BANNER_SUB_FONT)),
+        make_label(banner,
+                   QStringLiteral("Live WPM • KPM • Accuracy • Smart Lessons • Word Import • "
+                                  "Examination Mode"),
+                   theme::label_css(theme::BANNER_SUB_FG, theme::WHITE, theme::BANNER_SUB_FONT)),
         0, Qt::AlignLeft);
     content->addSpacing(12);
     auto* web = new QPushButton(QStringLiteral("🌐  ") + web_address_, banner);
@@ -197,7 +176,7 @@ void App::dashboard() {
     auto* pl = new QVBoxLayout(panel);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(0);
-    pl->addWidget(strip(panel, theme::LOGO_PANEL_STRIP, 0, 6));
+    pl->addWidget(make_strip(panel, str(theme::LOGO_PANEL_STRIP), 0, 6));
     auto* inner = new QVBoxLayout();
     inner->setContentsMargins(10, 10, 10, 10);
 
@@ -215,7 +194,7 @@ void App::dashboard() {
             QStringLiteral("QLabel { background: %1; border: none; }").arg(str(theme::WHITE)));
         inner->addWidget(logo, 1);
     } else {
-        QLabel* text = label(
+        QLabel* text = make_label(
             panel, QStringLiteral("OMBRIQ\nQUILLORA"),
             theme::label_css(theme::BANNER_TITLE_FG, theme::WHITE, theme::HOME_LOGO_TEXT_FONT));
         text->setObjectName(QStringLiteral("home_logo_text"));

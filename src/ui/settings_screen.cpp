@@ -7,10 +7,10 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "engine/text.h"
 #include "storage/storage.h"
 #include "ui/app.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace keyvora::ui {
 
@@ -18,51 +18,28 @@ namespace {
 
 using theme::str;
 
-QLabel* label(QWidget* parent, const QString& text, const QString& css) {
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(css);
-    return l;
-}
-
-// Trims with the engine's white-space rule, so the settings screen and the profile file agree on
-// what an empty name is.
-QString trimmed(const QString& text) {
-    return QString::fromStdU32String(std::u32string(engine::trim(text.toStdU32String())));
-}
-
 }  // namespace
 
 void App::settings() {
     clear();
 
-    auto* region = new QFrame(main_);
-    region->setObjectName(QStringLiteral("settings"));
-    region->setStyleSheet(theme::frame_css(str(theme::WINDOW_BG)));
-    auto* rl = new QVBoxLayout(region);
-    rl->setContentsMargins(40, 32, 40, 32);
-    rl->setSpacing(0);
-    main_->layout()->addWidget(region);
+    const auto [region, rl] = screen_region(main_, QStringLiteral("settings"), {40, 32, 40, 32});
 
     rl->addWidget(
-        label(region, QStringLiteral("Settings"),
-              theme::label_css(theme::TITLE_FG, theme::WINDOW_BG, theme::SCREEN_TITLE_FONT)),
+        make_label(region, QStringLiteral("Settings"),
+                   theme::label_css(theme::TITLE_FG, theme::WINDOW_BG, theme::SCREEN_TITLE_FONT)),
         0, Qt::AlignLeft);
     rl->addSpacing(2);
     rl->addWidget(
-        label(region, QStringLiteral("Profile, result history and application preferences"),
-              theme::label_css(theme::MUTED_FG, theme::WINDOW_BG, theme::BODY_FONT)),
+        make_label(region, QStringLiteral("Profile, result history and application preferences"),
+                   theme::label_css(theme::MUTED_FG, theme::WINDOW_BG, theme::BODY_FONT)),
         0, Qt::AlignLeft);
     rl->addSpacing(18);
 
     // The card: a shadow frame holding a white card with a 2 px raised edge.
     rl->addSpacing(5);
-    auto* shadow = new QFrame(region);
-    shadow->setStyleSheet(theme::frame_css(str(theme::FORM_SHADOW)));
-    auto* sl = new QVBoxLayout(shadow);
-    sl->setContentsMargins(0, 0, 4, 4);
-    auto* card = new QFrame(shadow);
-    card->setStyleSheet(theme::frame_css(str(theme::WHITE), 2, QStringLiteral("raised")));
-    sl->addWidget(card);
+    const auto [shadow, card] =
+        inset_card(region, str(theme::WHITE), str(theme::FORM_SHADOW), 2, {0, 0, 4, 4});
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(28, 24, 28, 24);
     rl->addWidget(shadow);
@@ -75,9 +52,10 @@ void App::settings() {
     col->setSpacing(0);
     cl->addWidget(column, 0, Qt::AlignLeft | Qt::AlignTop);
 
-    col->addWidget(label(column, QStringLiteral("USER PROFILE"),
-                         theme::label_css(theme::ACCENT_BLUE, theme::WHITE, theme::SECTION_FONT)),
-                   0, Qt::AlignLeft);
+    col->addWidget(
+        make_label(column, QStringLiteral("USER PROFILE"),
+                   theme::label_css(theme::ACCENT_BLUE, theme::WHITE, theme::SECTION_FONT)),
+        0, Qt::AlignLeft);
     col->addSpacing(8);
 
     auto* entry = new QLineEdit(profile_name_, column);
@@ -91,10 +69,10 @@ void App::settings() {
     col->addLayout(entry_row);
 
     col->addSpacing(6);
-    col->addWidget(label(column,
-                         QStringLiteral("This name appears in the software's top profile "
-                                        "badge."),
-                         theme::label_css(theme::MUTED_FG, theme::WHITE, theme::HINT_FONT)),
+    col->addWidget(make_label(column,
+                              QStringLiteral("This name appears in the software's top profile "
+                                             "badge."),
+                              theme::label_css(theme::MUTED_FG, theme::WHITE, theme::HINT_FONT)),
                    0, Qt::AlignLeft);
     col->addSpacing(12);
 
@@ -107,19 +85,16 @@ void App::settings() {
     col->addWidget(save, 0, Qt::AlignLeft);
     col->addSpacing(20);
 
-    auto* divider = new QFrame(column);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(theme::frame_css(str(theme::SETTINGS_DIVIDER)));
-    col->addWidget(divider);
+    col->addWidget(make_strip(column, str(theme::SETTINGS_DIVIDER), 0, 1));
     col->addSpacing(18);
 
-    col->addWidget(label(column, QStringLiteral("RESULT HISTORY"),
-                         theme::label_css(theme::PURPLE, theme::WHITE, theme::SECTION_FONT)),
+    col->addWidget(make_label(column, QStringLiteral("RESULT HISTORY"),
+                              theme::label_css(theme::PURPLE, theme::WHITE, theme::SECTION_FONT)),
                    0, Qt::AlignLeft);
     col->addSpacing(6);
     col->addWidget(
-        label(column, QStringLiteral("Delete all saved student results from this computer."),
-              theme::label_css(theme::MUTED_FG, theme::WHITE, theme::HINT_FONT)),
+        make_label(column, QStringLiteral("Delete all saved student results from this computer."),
+                   theme::label_css(theme::MUTED_FG, theme::WHITE, theme::HINT_FONT)),
         0, Qt::AlignLeft);
     col->addSpacing(10);
 
@@ -132,14 +107,14 @@ void App::settings() {
 
     rl->addSpacing(16);
     rl->addWidget(
-        label(region, QStringLiteral("Sound can be turned ON/OFF from the top-right button."),
-              theme::label_css(theme::NOTE_FG, theme::WINDOW_BG, theme::BODY_FONT)),
+        make_label(region, QStringLiteral("Sound can be turned ON/OFF from the top-right button."),
+                   theme::label_css(theme::NOTE_FG, theme::WINDOW_BG, theme::BODY_FONT)),
         0, Qt::AlignLeft);
     rl->addStretch(1);
 
     // The screen's own handlers.
     auto save_profile = [this, entry] {
-        const QString name = trimmed(entry->text());
+        const QString name = trim_text(entry->text());
         if (name.isEmpty()) {
             seams_.dialogs.warning(this, QStringLiteral("Profile"),
                                    QStringLiteral("Please enter a profile name."));

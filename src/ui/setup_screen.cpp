@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "ui/app.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace keyvora::ui {
 
@@ -22,20 +23,9 @@ constexpr int MINUTE_CHOICES[] = {1, 2, 3, 5, 10, 15, 20, 30};
 constexpr int NAME_WIDTH_CHARS = 45;
 constexpr int CHOICE_WIDTH_CHARS = 42;
 
-QLabel* label(QWidget* parent, const QString& text, const QString& css) {
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(css);
-    return l;
-}
-
 // Width of `chars` average characters of the widget's font, as Tk sizes entries.
 int chars_wide(const QWidget* widget, int chars) {
     return QFontMetrics(widget->font()).averageCharWidth() * chars + 12;
-}
-
-// Everything that counts as white space around a name is trimmed.
-QString trimmed_name(const QString& text) {
-    return QString::fromStdU32String(std::u32string(engine::trim(text.toStdU32String())));
 }
 
 }  // namespace
@@ -43,28 +33,17 @@ QString trimmed_name(const QString& text) {
 void App::setup(const QString& lang) {
     clear();
 
-    auto* region = new QFrame(main_);
-    region->setObjectName(QStringLiteral("setup"));
-    region->setStyleSheet(theme::frame_css(str(theme::WINDOW_BG)));
-    auto* rl = new QVBoxLayout(region);
-    rl->setContentsMargins(45, 35, 45, 35);
-    rl->setSpacing(0);
-    main_->layout()->addWidget(region);
+    const auto [region, rl] = screen_region(main_, QStringLiteral("setup"), {45, 35, 45, 35});
 
     rl->addWidget(
-        label(region, lang + QStringLiteral(" Typing Practice"),
-              theme::label_css(theme::TITLE_FG, theme::WINDOW_BG, theme::SCREEN_TITLE_FONT)),
+        make_label(region, lang + QStringLiteral(" Typing Practice"),
+                   theme::label_css(theme::TITLE_FG, theme::WINDOW_BG, theme::SCREEN_TITLE_FONT)),
         0, Qt::AlignLeft);
 
     // Form card: white, 2 px raised border, inner margin 30 x 25, 4 px shadow right and bottom.
     rl->addSpacing(22);
-    auto* form_shadow = new QFrame(region);
-    form_shadow->setStyleSheet(theme::frame_css(str(theme::FORM_SHADOW)));
-    auto* fsl = new QVBoxLayout(form_shadow);
-    fsl->setContentsMargins(0, 0, 4, 4);
-    auto* form = new QFrame(form_shadow);
-    form->setStyleSheet(theme::frame_css(str(theme::WHITE), 2, QStringLiteral("raised")));
-    fsl->addWidget(form);
+    const auto [form_shadow, form] =
+        inset_card(region, str(theme::WHITE), str(theme::FORM_SHADOW), 2, {0, 0, 4, 4});
     auto* grid = new QGridLayout(form);
     grid->setContentsMargins(30 + 2, 25 + 2, 30 + 2, 25 + 2);
     grid->setHorizontalSpacing(0);
@@ -104,7 +83,8 @@ void App::setup(const QString& lang) {
     };
     int row = 0;
     for (const auto& [text, field] : rows) {
-        grid->addWidget(label(form, text, label_css), row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        grid->addWidget(make_label(form, text, label_css), row, 0,
+                        Qt::AlignLeft | Qt::AlignVCenter);
         auto* cell = new QHBoxLayout();
         cell->setContentsMargins(25, 0, 25, 0);
         cell->addWidget(field);
@@ -116,25 +96,20 @@ void App::setup(const QString& lang) {
     rl->addSpacing(22);
 
     // Information card.
-    auto* info_shadow = new QFrame(region);
-    info_shadow->setStyleSheet(theme::frame_css(str(theme::FORM_SHADOW)));
-    auto* isl = new QVBoxLayout(info_shadow);
-    isl->setContentsMargins(0, 0, 4, 4);
-    auto* info = new QFrame(info_shadow);
-    info->setStyleSheet(theme::frame_css(str(theme::INFO_CARD_BG), 1, QStringLiteral("raised")));
-    isl->addWidget(info);
+    const auto [info_shadow, info] =
+        inset_card(region, str(theme::INFO_CARD_BG), str(theme::FORM_SHADOW), 1, {0, 0, 4, 4});
     auto* il = new QVBoxLayout(info);
     il->setContentsMargins(18 + 1, 14 + 1, 18 + 1, 14 + 1);
     il->setSpacing(3);
-    il->addWidget(
-        label(info, QStringLiteral("SMART TEST MATTER"),
-              theme::label_css(theme::INFO_TITLE_FG, theme::INFO_CARD_BG, theme::INFO_TITLE_FONT)));
-    auto* info_text =
-        label(info,
-              QStringLiteral("50 words per minute  •  1 min = 50 words  •  2 min = 100 words  •  "
-                             "3 min = 150 words  •  5 min = 250 words  •  Longer tests expand "
-                             "automatically"),
-              theme::label_css(theme::WHITE, theme::INFO_CARD_BG, theme::INFO_TEXT_FONT));
+    il->addWidget(make_label(
+        info, QStringLiteral("SMART TEST MATTER"),
+        theme::label_css(theme::INFO_TITLE_FG, theme::INFO_CARD_BG, theme::INFO_TITLE_FONT)));
+    auto* info_text = make_label(
+        info,
+        QStringLiteral("50 words per minute  •  1 min = 50 words  •  2 min = 100 words  •  "
+                       "3 min = 150 words  •  5 min = 250 words  •  Longer tests expand "
+                       "automatically"),
+        theme::label_css(theme::WHITE, theme::INFO_CARD_BG, theme::INFO_TEXT_FONT));
     info_text->setWordWrap(true);
     info_text->setMaximumWidth(850);
     info_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -149,11 +124,12 @@ void App::setup(const QString& lang) {
 
     if (lang == QStringLiteral("Hindi")) {
         rl->addWidget(
-            label(region,
-                  QStringLiteral("Hindi uses Kruti Dev 010 legacy encoding. Custom Word lessons "
-                                 "can import Hindi directly from .doc or .docx; the document "
-                                 "font is detected so Kruti Dev Hindi stays readable."),
-                  theme::label_css(theme::NOTE_FG, theme::WINDOW_BG, theme::BODY_FONT)),
+            make_label(
+                region,
+                QStringLiteral("Hindi uses Kruti Dev 010 legacy encoding. Custom Word lessons "
+                               "can import Hindi directly from .doc or .docx; the document "
+                               "font is detected so Kruti Dev Hindi stays readable."),
+                theme::label_css(theme::NOTE_FG, theme::WINDOW_BG, theme::BODY_FONT)),
             0, Qt::AlignLeft);
     }
     rl->addSpacing(6 + 5);
@@ -170,7 +146,7 @@ void App::setup(const QString& lang) {
 
     connect(start_button, &QPushButton::clicked, this, [this, name, lessons, minutes, lang] {
         run_guarded([&] {
-            start(trimmed_name(name->text()), lessons->currentText(), lang,
+            start(trim_text(name->text()), lessons->currentText(), lang,
                   minutes->currentData().toInt());
         });
     });

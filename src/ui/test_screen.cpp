@@ -13,6 +13,7 @@
 #include "ui/figure_text.h"
 #include "ui/text_view.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace keyvora::ui {
 
@@ -26,8 +27,6 @@ constexpr int BAD_MS = 80;
 constexpr int GOOD_HZ = 720;
 constexpr int GOOD_MS = 35;
 
-const QString SOUND_ON = QStringLiteral("🔊 SOUND ON");
-const QString SOUND_OFF = QStringLiteral("🔇 SOUND OFF");
 const QString KRUTI_DEV = QStringLiteral("Kruti Dev 010");
 
 struct Tile {
@@ -44,18 +43,6 @@ constexpr Tile TILES[] = {
     {u"ERRORS", u"0", u"MISTAKES", theme::TILE_ERRORS},
     {u"ACCURACY", u"100.0%", u"EXCELLENT", theme::TILE_ACCURACY},
 };
-
-QLabel* label(QWidget* parent, const QString& text, const QString& css) {
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(css);
-    return l;
-}
-
-QFrame* plain_frame(QWidget* parent, const QString& css) {
-    auto* f = new QFrame(parent);
-    f->setStyleSheet(css);
-    return f;
-}
 
 int word_count(std::u32string_view text) {
     int words = 0;
@@ -74,19 +61,6 @@ QFont box_font(const QString& family, int points) {
     QFont font(family);
     font.setPointSize(points);
     return font;
-}
-
-// A shadow frame with a card inset by `inset` px on the given sides.
-std::pair<QFrame*, QFrame*> inset_card(QWidget* parent, const char16_t* bg, const char16_t* shadow,
-                                       int border, int left, int top, int right, int bottom) {
-    auto* shadow_frame = plain_frame(parent, theme::frame_css(str(shadow)));
-    auto* sl = new QVBoxLayout(shadow_frame);
-    sl->setContentsMargins(left, top, right, bottom);
-    sl->setSpacing(0);
-    auto* card =
-        plain_frame(shadow_frame, theme::frame_css(str(bg), border, QStringLiteral("raised")));
-    sl->addWidget(card);
-    return {shadow_frame, card};
 }
 
 }  // namespace
@@ -123,12 +97,7 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
     const QString font_name = font_field ? QString::fromStdU32String(*font_field) : QString();
     const int words = mins * 50;
 
-    auto* region = plain_frame(main_, theme::frame_css(str(theme::WINDOW_BG)));
-    region->setObjectName(QStringLiteral("test_screen"));
-    auto* rl = new QVBoxLayout(region);
-    rl->setContentsMargins(24, 18, 24, 18);
-    rl->setSpacing(0);
-    main_->layout()->addWidget(region);
+    const auto [region, rl] = screen_region(main_, QStringLiteral("test_screen"), {24, 18, 24, 18});
 
     // Badge row.
     auto* badges = new QHBoxLayout();
@@ -144,8 +113,8 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
     int badge_index = 0;
     for (const auto& [badge_text, colours] : badge_texts) {
         QLabel* badge =
-            label(region, badge_text,
-                  theme::label_css(colours.first, colours.second, theme::BADGE_FONT, 16, 10));
+            make_label(region, badge_text,
+                       theme::label_css(colours.first, colours.second, theme::BADGE_FONT, 16, 10));
         badge->setObjectName(QStringLiteral("badge_%1").arg(badge_index++));
         badges->addWidget(badge);
     }
@@ -159,27 +128,26 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
     tiles->setSpacing(10);
     mv_.clear();
     for (const Tile& tile : TILES) {
-        auto [shadow, card] = inset_card(region, theme::WHITE, theme::FORM_SHADOW, 2, 0, 0, 2, 2);
+        auto [shadow, card] =
+            inset_card(region, str(theme::WHITE), str(theme::FORM_SHADOW), 2, {0, 0, 2, 2});
         shadow->setObjectName(QStringLiteral("tile_") + str(tile.key));
         auto* cl = new QVBoxLayout(card);
         cl->setContentsMargins(2, 2, 2, 2);
         cl->setSpacing(0);
-        auto* strip = plain_frame(card, theme::frame_css(str(tile.colour)));
-        strip->setFixedHeight(4);
-        cl->addWidget(strip);
+        cl->addWidget(make_strip(card, str(tile.colour), 0, 4));
         cl->addSpacing(9);
-        cl->addWidget(label(card, str(tile.key),
-                            theme::label_css(tile.colour, theme::WHITE, theme::TILE_KEY_FONT)),
+        cl->addWidget(make_label(card, str(tile.key),
+                                 theme::label_css(tile.colour, theme::WHITE, theme::TILE_KEY_FONT)),
                       0, Qt::AlignHCenter);
         auto* value = new FigureText(
             str(tile.initial), QStringLiteral("0000.0%"), theme::font(theme::TILE_VALUE_FONT),
             QColor(str(theme::TILE_VALUE_FG)), QColor(str(theme::WHITE)), card);
         value->setObjectName(QStringLiteral("value_") + str(tile.key));
         cl->addWidget(value);
-        cl->addWidget(
-            label(card, str(tile.caption),
-                  theme::label_css(theme::TILE_CAPTION_FG, theme::WHITE, theme::TILE_CAPTION_FONT)),
-            0, Qt::AlignHCenter);
+        cl->addWidget(make_label(card, str(tile.caption),
+                                 theme::label_css(theme::TILE_CAPTION_FG, theme::WHITE,
+                                                  theme::TILE_CAPTION_FONT)),
+                      0, Qt::AlignHCenter);
         cl->addSpacing(9);
         mv_[str(tile.key)] = value;
         tiles->addWidget(shadow, 1);
@@ -195,8 +163,8 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
     const QString box_label_css =
         theme::label_css(theme::BOX_LABEL_FG, theme::WINDOW_BG, theme::BOX_LABEL_FONT);
     left->addWidget(
-        label(region, QStringLiteral("REFERENCE TEXT  •  %1 WORDS").arg(word_count(source)),
-              box_label_css),
+        make_label(region, QStringLiteral("REFERENCE TEXT  •  %1 WORDS").arg(word_count(source)),
+                   box_label_css),
         0, Qt::AlignLeft);
 
     QFont ref_font;
@@ -240,7 +208,8 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
     left->addSpacing(3);
     left->addWidget(refbox);
     left->addSpacing(8);
-    left->addWidget(label(region, QStringLiteral("TYPE HERE"), box_label_css), 0, Qt::AlignLeft);
+    left->addWidget(make_label(region, QStringLiteral("TYPE HERE"), box_label_css), 0,
+                    Qt::AlignLeft);
 
     TextView::Look typing_look = ref_look;
     typing_look.text = QColor(str(theme::TYPING_FG));
@@ -268,20 +237,20 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
     right->setContentsMargins(0, 6, 0, 6);
     const auto side_card = [&](const QString& title, const QString& content, const QString& widest,
                                const theme::FontSpec& content_font) {
-        auto [shadow, card] =
-            inset_card(region, theme::INFO_CARD_BG, theme::SIDE_CARD_SHADOW, 1, 2, 2, 2, 2);
+        auto [shadow, card] = inset_card(region, str(theme::INFO_CARD_BG),
+                                         str(theme::SIDE_CARD_SHADOW), 1, {2, 2, 2, 2});
         shadow->setFixedWidth(220);
         auto* cl = new QVBoxLayout(card);
         cl->setContentsMargins(12 + 1, 12 + 1, 12 + 1, 12 + 1);
         cl->setSpacing(0);
-        cl->addWidget(label(card, title,
-                            theme::label_css(theme::INFO_TITLE_FG, theme::INFO_CARD_BG,
-                                             theme::INFO_TITLE_FONT)),
+        cl->addWidget(make_label(card, title,
+                                 theme::label_css(theme::INFO_TITLE_FG, theme::INFO_CARD_BG,
+                                                  theme::INFO_TITLE_FONT)),
                       0, Qt::AlignLeft);
         cl->addSpacing(10);
         FigureText* value = nullptr;
         if (widest.isEmpty()) {  // fixed text
-            QLabel* fixed = label(
+            QLabel* fixed = make_label(
                 card, content, theme::label_css(theme::WHITE, theme::INFO_CARD_BG, content_font));
             fixed->setAlignment(Qt::AlignCenter);
             cl->addWidget(fixed, 0, Qt::AlignHCenter);
@@ -312,11 +281,11 @@ void App::start(const QString& name, const QString& lesson, const QString& lang,
     auto* bottom = new QHBoxLayout();
     bottom->setSpacing(8);
     QLabel* test_time =
-        label(region,
-              QStringLiteral("⏱ TEST TIME  %1:00   •   🎯 %2 WORDS")
-                  .arg(mins, 2, 10, QLatin1Char('0'))
-                  .arg(words),
-              theme::label_css(theme::WHITE, theme::TEST_TIME_BG, theme::GUIDE_FONT, 18, 12));
+        make_label(region,
+                   QStringLiteral("⏱ TEST TIME  %1:00   •   🎯 %2 WORDS")
+                       .arg(mins, 2, 10, QLatin1Char('0'))
+                       .arg(words),
+                   theme::label_css(theme::WHITE, theme::TEST_TIME_BG, theme::GUIDE_FONT, 18, 12));
     test_time->setObjectName(QStringLiteral("test_time"));
     bottom->addWidget(test_time);
     soundvar_ = sound_ ? SOUND_ON : SOUND_OFF;

@@ -1,0 +1,44 @@
+#pragma once
+// Builders for the plain pieces every screen is made of: styled labels, frames, coloured strips,
+// inset cards and the screen region, so each screen states only what is its own.
+
+#include <QFrame>
+#include <QLabel>
+#include <QMargins>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <utility>
+
+#include "ui/theme.h"
+
+namespace keyvora::ui {
+
+/// A label with its own style sheet.
+QLabel* make_label(QWidget* parent, const QString& text, const QString& css);
+
+/// A frame with its own style sheet and nothing in it yet.
+QFrame* make_frame(QWidget* parent, const QString& css);
+
+/// A flat bar of `colour`; a width or height of 0 leaves that side to the layout.
+QFrame* make_strip(QWidget* parent, const QString& colour, int width, int height);
+
+/// A shadow frame and the card inside it. The card shows `inset` px of the shadow on each side
+/// (4 right and bottom for the usual card look) and has a `border` px edge of `relief`.
+std::pair<QFrame*, QFrame*> inset_card(QWidget* parent, const QString& bg, const QString& shadow,
+                                       int border, const QMargins& inset,
+                                       const QString& relief = QStringLiteral("raised"));
+
+/// A screen's own region, added to the main area: a frame of `bg`, named
+/// `name`, whose column has the given margins and no spacing.
+struct ScreenRegion {
+    QFrame* frame;
+    QVBoxLayout* layout;
+};
+ScreenRegion screen_region(QWidget* main_area, const QString& name, const QMargins& margins,
+                           const char16_t* bg = theme::WINDOW_BG);
+
+/// `text` without the white space the engine trims (the same set everywhere in the program).
+QString trim_text(const QString& text);
+
+}  // namespace keyvora::ui
