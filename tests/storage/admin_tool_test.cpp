@@ -17,12 +17,8 @@ namespace {
 
 using testing::read_bytes;
 using testing::TempDir;
+using testing::u8text;
 using testing::write_bytes;
-
-std::string text(const std::filesystem::path& p) {
-    auto u8 = p.u8string();
-    return std::string(u8.begin(), u8.end());
-}
 
 struct ToolRun {
     int status = -1;
@@ -33,9 +29,9 @@ struct ToolRun {
 ToolRun run_admin(const TempDir& tmp, const std::string& exe, const std::string& arguments,
                   const std::string& input) {
     write_bytes(tmp / "stdin", input);
-    const std::string command = "\"" + exe + "\" " + arguments + " < \"" + text(tmp / "stdin") +
-                                "\" > \"" + text(tmp / "stdout") + "\" 2> \"" +
-                                text(tmp / "stderr") + "\"";
+    const std::string command = "\"" + exe + "\" " + arguments + " < \"" + u8text(tmp / "stdin") +
+                                "\" > \"" + u8text(tmp / "stdout") + "\" 2> \"" +
+                                u8text(tmp / "stderr") + "\"";
     ToolRun run;
     int code = std::system(command.c_str());
 #ifdef _WIN32
@@ -52,14 +48,14 @@ class AdminToolTest : public ::testing::Test {
 protected:
     TempDir tmp_;
     std::filesystem::path file_ = tmp_ / "keyvora.ini";
-    std::string settings_ = "--settings \"" + text(file_) + "\"";
+    std::string settings_ = "--settings \"" + u8text(file_) + "\"";
 };
 
 TEST_F(AdminToolTest, PasswordFromStandardInputIsStoredAsAVerifiableHash) {
     write_bytes(file_, read_bytes(KEYVORA_SHIPPED_SETTINGS));
     const ToolRun run = run_admin(tmp_, KEYVORA_ADMIN_EXE, settings_, "QWER5678\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(text(file_)), std::string::npos) << "names the file: " << run.out;
+    EXPECT_NE(run.out.find(u8text(file_)), std::string::npos) << "names the file: " << run.out;
 
     const std::string content = read_bytes(file_);
     EXPECT_EQ(content.find("QWER5678"), std::string::npos) << "no clear text in the file";
@@ -108,9 +104,9 @@ TEST_F(AdminToolTest, InstalledToolWritesTheInstallationsFile) {
     std::filesystem::create_directory(tmp_ / "elsewhere");
 
     testing::ScopedCwd cwd(tmp_ / "elsewhere");
-    const ToolRun run = run_admin(tmp_, text(bin / "keyvora-admin"), "", "ZXCV0000\n");
+    const ToolRun run = run_admin(tmp_, u8text(bin / "keyvora-admin"), "", "ZXCV0000\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(text(resources / "keyvora.ini")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(u8text(resources / "keyvora.ini")), std::string::npos) << run.out;
     EXPECT_TRUE(
         verify_exam_password(load_installation_settings(resources / "keyvora.ini"), "ZXCV0000"));
     EXPECT_FALSE(std::filesystem::exists(tmp_ / "elsewhere" / "keyvora.ini"));
@@ -180,7 +176,7 @@ private:
 };
 
 TEST_F(AdminToolTest, TerminalAsksTwiceWithoutEcho) {
-    Terminal terminal({KEYVORA_ADMIN_EXE, "--settings", text(file_)});
+    Terminal terminal({KEYVORA_ADMIN_EXE, "--settings", u8text(file_)});
     if (!terminal.started()) {
         GTEST_SKIP() << "no pseudo terminal available";
     }
@@ -196,7 +192,7 @@ TEST_F(AdminToolTest, TerminalAsksTwiceWithoutEcho) {
 TEST_F(AdminToolTest, TerminalEntriesThatDifferChangeNothing) {
     const std::string original = "[web]\naddress=keys.example.org\n";
     write_bytes(file_, original);
-    Terminal terminal({KEYVORA_ADMIN_EXE, "--settings", text(file_)});
+    Terminal terminal({KEYVORA_ADMIN_EXE, "--settings", u8text(file_)});
     if (!terminal.started()) {
         GTEST_SKIP() << "no pseudo terminal available";
     }

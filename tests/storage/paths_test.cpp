@@ -10,15 +10,11 @@ using testing::ScopedCwd;
 using testing::ScopedEnv;
 using testing::TempDir;
 using testing::u8path;
-
-std::string text(const std::filesystem::path& p) {
-    auto u8 = p.u8string();
-    return std::string(u8.begin(), u8.end());
-}
+using testing::u8text;
 
 TEST(DataDir, FollowsAppdataThenHome) {
     TempDir tmp;
-    const std::string base = text(tmp.path());
+    const std::string base = u8text(tmp.path());
     struct Case {
         const char* what;
         std::optional<std::string> appdata;
@@ -42,7 +38,7 @@ TEST(DataDir, FollowsAppdataThenHome) {
 
 TEST(DataDir, MakeCreatesParentsAndAcceptsAnExistingFolder) {
     TempDir tmp;
-    ScopedEnv appdata("APPDATA", text(tmp / "a" / "b"));
+    ScopedEnv appdata("APPDATA", u8text(tmp / "a" / "b"));
     const auto expected = tmp / "a" / "b" / "OMBRIQ Keyvora";
     EXPECT_EQ(make_data_dir(), expected);
     EXPECT_TRUE(std::filesystem::is_directory(expected));
@@ -78,12 +74,12 @@ TEST(DataDir, MakeFailsWithTheFolderInTheMessage) {
         {"a regular file stands where the data folder goes", tmp / "holder"},
     };
     for (const auto& c : cases) {
-        ScopedEnv appdata("APPDATA", text(c.appdata));
+        ScopedEnv appdata("APPDATA", u8text(c.appdata));
         try {
             make_data_dir();
             ADD_FAILURE() << c.what << ": no error";
         } catch (const StorageError& error) {
-            EXPECT_NE(std::string(error.what()).find(text(c.appdata / "OMBRIQ Keyvora")),
+            EXPECT_NE(std::string(error.what()).find(u8text(c.appdata / "OMBRIQ Keyvora")),
                       std::string::npos)
                 << c.what << ": " << error.what();
         }

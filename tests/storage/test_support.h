@@ -50,6 +50,8 @@ private:
 
 /// A path from UTF-8 text.
 std::filesystem::path u8path(std::string_view text);
+/// A path's UTF-8 text, for messages and command lines.
+std::string u8text(const std::filesystem::path& path);
 
 std::string read_bytes(const std::filesystem::path& file);
 void write_bytes(const std::filesystem::path& file, std::string_view bytes);
