@@ -5,8 +5,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "engine/engine.h"
 #include "ui/app.h"
@@ -56,25 +58,30 @@ void App::setup(const QString& lang) {
     name->setFont(theme::font(theme::ENTRY_FONT));
     name->setFixedWidth(chars_wide(name, NAME_WIDTH_CHARS));
 
-    auto* lessons = new QComboBox(form);
-    lessons->setObjectName(QStringLiteral("lesson_choice"));
-    lessons->setEditable(false);
-    lessons->setFont(theme::font(theme::ENTRY_FONT));
+    // A read-only list of (text, value) items with the first one chosen.
+    const auto choice = [form](const QString& object_name,
+                               const QList<std::pair<QString, QVariant>>& items) {
+        auto* list = new QComboBox(form);
+        list->setObjectName(object_name);
+        list->setEditable(false);
+        list->setFont(theme::font(theme::ENTRY_FONT));
+        for (const auto& [text, value] : items) {
+            list->addItem(text, value);
+        }
+        list->setCurrentIndex(0);
+        list->setFixedWidth(chars_wide(list, CHOICE_WIDTH_CHARS));
+        return list;
+    };
+    QList<std::pair<QString, QVariant>> lesson_items;
     for (const std::u32string& lesson : engine::lesson_names(lang.toStdU32String())) {
-        lessons->addItem(QString::fromStdU32String(lesson));
+        lesson_items.append({QString::fromStdU32String(lesson), QVariant()});
     }
-    lessons->setCurrentIndex(0);
-    lessons->setFixedWidth(chars_wide(lessons, CHOICE_WIDTH_CHARS));
-
-    auto* minutes = new QComboBox(form);
-    minutes->setObjectName(QStringLiteral("minutes_choice"));
-    minutes->setEditable(false);
-    minutes->setFont(theme::font(theme::ENTRY_FONT));
+    QList<std::pair<QString, QVariant>> minute_items;
     for (const int m : MINUTE_CHOICES) {
-        minutes->addItem(QString::number(m), m);
+        minute_items.append({QString::number(m), m});
     }
-    minutes->setCurrentIndex(0);
-    minutes->setFixedWidth(chars_wide(minutes, CHOICE_WIDTH_CHARS));
+    QComboBox* lessons = choice(QStringLiteral("lesson_choice"), lesson_items);
+    QComboBox* minutes = choice(QStringLiteral("minutes_choice"), minute_items);
 
     const std::pair<QString, QWidget*> rows[] = {
         {QStringLiteral("Student Name"), name},
