@@ -175,15 +175,20 @@ private:
     std::string output_;
 };
 
+// Types `first` at the tool's password prompt and `second` at its repeat prompt.
+void answer_prompts(Terminal& terminal, const std::string& first, const std::string& second) {
+    ASSERT_TRUE(terminal.wait_for("password: ")) << terminal.output();
+    terminal.type(first + "\n");
+    ASSERT_TRUE(terminal.wait_for("Repeat")) << terminal.output();
+    terminal.type(second + "\n");
+}
+
 TEST_F(AdminToolTest, TerminalAsksTwiceWithoutEcho) {
     Terminal terminal({KEYVORA_ADMIN_EXE, "--settings", u8text(file_)});
     if (!terminal.started()) {
         GTEST_SKIP() << "no pseudo terminal available";
     }
-    ASSERT_TRUE(terminal.wait_for("password: ")) << terminal.output();
-    terminal.type("Hidden#42\n");
-    ASSERT_TRUE(terminal.wait_for("Repeat")) << terminal.output();
-    terminal.type("Hidden#42\n");
+    ASSERT_NO_FATAL_FAILURE(answer_prompts(terminal, "Hidden#42", "Hidden#42"));
     EXPECT_EQ(terminal.finish(), 0) << terminal.output();
     EXPECT_EQ(terminal.output().find("Hidden#42"), std::string::npos) << terminal.output();
     EXPECT_TRUE(verify_exam_password(load_installation_settings(file_), "Hidden#42"));
@@ -196,10 +201,7 @@ TEST_F(AdminToolTest, TerminalEntriesThatDifferChangeNothing) {
     if (!terminal.started()) {
         GTEST_SKIP() << "no pseudo terminal available";
     }
-    ASSERT_TRUE(terminal.wait_for("password: ")) << terminal.output();
-    terminal.type("Hidden#42\n");
-    ASSERT_TRUE(terminal.wait_for("Repeat")) << terminal.output();
-    terminal.type("hidden#42\n");
+    ASSERT_NO_FATAL_FAILURE(answer_prompts(terminal, "Hidden#42", "hidden#42"));
     EXPECT_EQ(terminal.finish(), 1) << terminal.output();
     EXPECT_EQ(read_bytes(file_), original);
 }
