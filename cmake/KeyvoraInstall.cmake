@@ -7,14 +7,6 @@
 
 include(GNUInstallDirs)
 
-if(WIN32)
-    set(_keyvora_default_resource_dir ".")
-else()
-    set(_keyvora_default_resource_dir "../share/keyvora")
-endif()
-# The storage layer declares the same cache variable; whichever comes first sets it.
-set(KEYVORA_RESOURCE_RELATIVE_DIR "${_keyvora_default_resource_dir}" CACHE STRING
-    "Resource folder of an installed program, relative to the folder of its executable")
 
 # On Windows the program, its DLLs and its resources sit together in one folder.
 if(WIN32)
