@@ -176,6 +176,9 @@ void App::build() {
                                                theme::SOUND_ACTIVE_BG, theme::WHITE,
                                                theme::BUTTON_FONT, 18, 10));
     soundbtn_->setCursor(Qt::PointingHandCursor);
+    // A pointer-only switch, like the test screen's: with the keyboard focus, a space typed before
+    // the name field is clicked would silently turn the sound off.
+    soundbtn_->setFocusPolicy(Qt::NoFocus);
     _hover(soundbtn_, str(theme::SOUND_BG), str(theme::SOUND_ACTIVE_BG));
     connect(soundbtn_, &QPushButton::clicked, this, [this] { toggle_sound(); });
     hl->addWidget(soundbtn_, 0, Qt::AlignVCenter);

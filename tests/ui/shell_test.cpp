@@ -184,6 +184,18 @@ private Q_SLOTS:
         QVERIFY(app.sound());
     }
 
+    void keys_typed_on_the_dashboard_do_not_toggle_sound() {
+        AppFixture f(Resources::None);
+        App& app = f.make_app();
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        // Where the keys go: the widget that has the focus, else the window.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &app;
+        QTest::keyClick(target, Qt::Key_Space);
+        QVERIFY(app.sound());
+        QCOMPARE(f.find<QPushButton>("sound_button")->text(), QStringLiteral("🔊  SOUND ON"));
+    }
+
     void sound_toggle_from_the_test_screen() {
         AppFixture f(Resources::None);
         App& app = f.make_app();
