@@ -70,6 +70,17 @@ QString describe(char32_t key) {
         .arg(QString::fromStdU32String(std::u32string(1, key)), hex.rightJustified(4, u'0'));
 }
 
+// Gives every character a colour of its own, as the typing box does: one text run per character.
+void colour_each_character(QTextLayout& layout) {
+    QList<QTextLayout::FormatRange> formats;
+    for (int i = 0; i < layout.text().size(); ++i) {
+        QTextCharFormat format;
+        format.setForeground(i % 2 ? Qt::red : Qt::darkGreen);
+        formats.append({i, 1, format});
+    }
+    layout.setFormats(formats);
+}
+
 // Where `text` laid out in `font` leaves ink, drawn at a fifth of the font's pixel size on a
 // fixed baseline; with per-character colours every character is a run of its own. `families`
 // collects the fonts the runs came from.
@@ -77,13 +88,7 @@ QImage ink_of(const QFont& font, const QString& text, bool per_character_colours
               QStringList& families) {
     QTextLayout layout(text, font);
     if (per_character_colours) {
-        QList<QTextLayout::FormatRange> formats;
-        for (int i = 0; i < text.size(); ++i) {
-            QTextCharFormat format;
-            format.setForeground(i % 2 ? Qt::red : Qt::darkGreen);
-            formats.append({i, 1, format});
-        }
-        layout.setFormats(formats);
+        colour_each_character(layout);
     }
     layout.beginLayout();
     const QTextLine line = layout.createLine();
@@ -250,13 +255,7 @@ private Q_SLOTS:
         for (const QString& text : hindi_texts()) {
             QTextLayout layout(text, font);
             if (per_character_colours) {
-                QList<QTextLayout::FormatRange> formats;
-                for (int i = 0; i < text.size(); ++i) {
-                    QTextCharFormat format;
-                    format.setForeground(i % 2 ? Qt::red : Qt::darkGreen);
-                    formats.append({i, 1, format});
-                }
-                layout.setFormats(formats);
+                colour_each_character(layout);
             }
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
