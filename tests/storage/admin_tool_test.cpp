@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "storage/storage.h"
@@ -128,6 +129,10 @@ public:
         }
     }
     ~Terminal() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -147,11 +152,23 @@ public:
             ADD_FAILURE() << "could not type";
         }
     }
+    // Reads to the end and returns the tool's exit status; -1 when it is still waiting
+    // for input once the output has gone quiet (it is then killed).
     int finish() {
         while (read_some()) {
         }
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        pid_t done = 0;
+        for (int tries = 0; tries < 50 && done == 0; ++tries) {
+            done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == 0) {
+                ::usleep(100 * 1000);
+            }
+        }
+        if (done != pid_) {
+            return -1;  // the destructor kills it
+        }
+        pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     const std::string& output() const { return output_; }
@@ -192,6 +209,20 @@ TEST_F(AdminToolTest, TerminalAsksTwiceWithoutEcho) {
     EXPECT_EQ(terminal.finish(), 0) << terminal.output();
     EXPECT_EQ(terminal.output().find("Hidden#42"), std::string::npos) << terminal.output();
     EXPECT_TRUE(verify_exam_password(load_installation_settings(file_), "Hidden#42"));
+}
+
+// Both entries arrive at once, as when an administrator pastes them or types ahead of a
+// slow machine: the second must not be thrown away while the tool changes terminal modes.
+TEST_F(AdminToolTest, TerminalKeepsAnEntryTypedAheadOfItsPrompt) {
+    Terminal terminal({KEYVORA_ADMIN_EXE, "--settings", u8text(file_)});
+    if (!terminal.started()) {
+        GTEST_SKIP() << "no pseudo terminal available";
+    }
+    ASSERT_TRUE(terminal.wait_for("password: ")) << terminal.output();
+    terminal.type("Ahead#77\nAhead#77\n");
+    EXPECT_EQ(terminal.finish(), 0) << terminal.output();
+    EXPECT_EQ(terminal.output().find("Ahead#77"), std::string::npos) << terminal.output();
+    EXPECT_TRUE(verify_exam_password(load_installation_settings(file_), "Ahead#77"));
 }
 
 TEST_F(AdminToolTest, TerminalEntriesThatDifferChangeNothing) {

@@ -81,12 +81,12 @@ bool read_line(Secret& secret) {
 #ifdef _WIN32
 // Reads a line from the console with echo off, as UTF-16, and hands it back as UTF-8.
 bool read_hidden(const char* prompt, Secret& secret) {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     GetConsoleMode(input, &mode);
     SetConsoleMode(input, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
     std::wstring wide;
     wide.reserve(1024);
     bool ok = true;
@@ -127,9 +127,10 @@ extern "C" void restore_and_quit(int signal) {
     std::raise(signal);
 }
 
+// Echo goes off before the prompt appears, so that keys typed as soon as it shows are
+// never echoed. Nothing is flushed: a password typed or pasted ahead of the next prompt
+// is kept, not silently dropped.
 bool read_hidden(const char* prompt, Secret& secret) {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
     if (::tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
         return false;
     }
@@ -138,9 +139,11 @@ bool read_hidden(const char* prompt, Secret& secret) {
     quiet.c_lflag |= ECHONL;
     auto old_int = std::signal(SIGINT, restore_and_quit);
     auto old_term = std::signal(SIGTERM, restore_and_quit);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
     const bool ok = read_line(secret);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
     std::signal(SIGINT, old_int);
     std::signal(SIGTERM, old_term);
     return ok;
