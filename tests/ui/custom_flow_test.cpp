@@ -337,10 +337,11 @@ private Q_SLOTS:
         AppFixture f;
         App& app = f.make_app();
         begin_english_test(f);
-        f.dialogs.while_open = [&f](const DialogCall& call) {
+        f.dialogs.while_open = [&f, &app](const DialogCall& call) {
             if (call.kind == Kind::OpenFile) {
                 f.clock.advance(61);
-                QTest::qWait(700);  // the pending tick fires and finds the time up
+                // The pending tick fires and finds the time up.
+                QTRY_VERIFY_WITH_TIMEOUT(!app.running(), 10000);
             }
         };
         f.dialogs.files.push_back(write_text_file(f, "exam.txt", "final exam text"));
