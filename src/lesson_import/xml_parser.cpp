@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 
 #include "lesson_import/lesson.h"
 
@@ -11,10 +13,10 @@ namespace keyvora::lesson_import {
 
 namespace {
 
-// Expat names a namespaced element or attribute "URI<sep>local<sep>prefix". XML forbids U+0001
-// anywhere in a document, character references included, so no URI can hold it and the split
-// is never ambiguous.
-constexpr char SEPARATOR = '\x01';
+// The namespace the prefix "xml" is bound to in every document; no other prefix may take it,
+// and "xmlns" binds nothing.
+constexpr std::string_view XML_URI = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view XMLNS_URI = "http://www.w3.org/2000/xmlns/";
 
 // The first piece; big enough that the buffer's refills cost nothing beside the parse.
 constexpr std::size_t CHUNK = std::size_t{64} * 1024;
@@ -25,12 +27,48 @@ constexpr std::size_t CHUNK = std::size_t{64} * 1024;
 // more than a few kilobytes.
 constexpr std::size_t MAX_TOKEN_BYTES = std::size_t{32} * 1024 * 1024;
 
+// Attributes of one element compared pairwise for a namespace given twice; more are sorted.
+constexpr std::size_t PAIRWISE_ATTRIBUTES = 8;
+
 XML_Parser as_parser(void* parser) {
     return static_cast<XML_Parser>(parser);
 }
 
 bool is_name_end(char c) {
     return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=';
+}
+
+// A qualified name split at its colon, in one pass; false for a name no namespace-aware reader
+// accepts ("a:", ":a", "a:b:c").
+bool split_name(const char* name, std::string_view& prefix, std::string_view& local) {
+    const char* colon = nullptr;
+    const char* end = name;
+    for (; *end != '\0'; ++end) {
+        if (*end == ':') {
+            if (colon != nullptr) {
+                return false;
+            }
+            colon = end;
+        }
+    }
+    if (colon == nullptr) {
+        prefix = {};
+        local = std::string_view(name, static_cast<std::size_t>(end - name));
+        return true;
+    }
+    prefix = std::string_view(name, static_cast<std::size_t>(colon - name));
+    local = std::string_view(colon + 1, static_cast<std::size_t>(end - colon - 1));
+    return !prefix.empty() && !local.empty();
+}
+
+// "xmlns" or "xmlns:p": a namespace declaration, whose prefix ("" for the default namespace)
+// is set in `prefix`.
+bool is_declaration(std::string_view name, std::string_view& prefix) {
+    if (!name.starts_with("xmlns") || (name.size() > 5 && name[5] != ':')) {
+        return false;
+    }
+    prefix = name.size() > 5 ? name.substr(6) : std::string_view();
+    return true;
 }
 
 }  // namespace
@@ -48,16 +86,7 @@ struct XmlParser::Callbacks {
     static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** attributes) {
         XmlParser& parser = self(data);
         try {
-            std::string_view local;
-            std::string_view prefix;
-            const int ns = parser.resolve(name, local, prefix);
-            parser.seen_root_ = true;
-            parser.open_starts_.push_back(parser.open_names_.size());
-            if (!prefix.empty()) {
-                parser.open_names_.append(prefix).push_back(':');
-            }
-            parser.open_names_.append(local);
-            parser.handler_.start(XmlElement(parser, ns, local, attributes));
+            parser.open_element(name, attributes);
         } catch (...) {
             stop(parser);
         }
@@ -66,9 +95,7 @@ struct XmlParser::Callbacks {
     static void XMLCALL end(void* data, const XML_Char*) {
         XmlParser& parser = self(data);
         try {
-            parser.open_names_.resize(parser.open_starts_.back());
-            parser.open_starts_.pop_back();
-            parser.handler_.end();
+            parser.close_element();
         } catch (...) {
             stop(parser);
         }
@@ -99,12 +126,9 @@ struct XmlParser::Callbacks {
 };
 
 bool XmlElement::attribute(int ns, std::string_view local, std::string& value) const {
-    for (const char* const* a = attributes_; *a != nullptr; a += 2) {
-        std::string_view name;
-        std::string_view prefix;
-        const int attribute_ns = parser_.resolve(a[0], name, prefix);
-        if (name == local && attribute_ns == ns) {
-            value.assign(a[1]);
+    for (const Attribute& a : attributes_) {
+        if (a.ns == ns && a.local == local) {
+            value.assign(a.value);
             return true;
         }
     }
@@ -112,58 +136,189 @@ bool XmlElement::attribute(int ns, std::string_view local, std::string& value) c
 }
 
 XmlParser::XmlParser(std::vector<std::string_view> known_uris, XmlHandler& handler)
-    : parser_(XML_ParserCreateNS(nullptr, SEPARATOR)),
-      known_uris_(std::move(known_uris)),
-      handler_(handler) {
+    : parser_(XML_ParserCreate(nullptr)), known_uris_(std::move(known_uris)), handler_(handler) {
     if (parser_ == nullptr) {
         throw std::bad_alloc();
     }
     XML_Parser parser = as_parser(parser_);
     XML_SetUserData(parser, this);
-    XML_SetReturnNSTriplet(parser, XML_TRUE);
     XML_SetElementHandler(parser, &Callbacks::start, &Callbacks::end);
     XML_SetCharacterDataHandler(parser, &Callbacks::text);
     XML_SetStartDoctypeDeclHandler(parser, &Callbacks::doctype);
     XML_SetUnknownEncodingHandler(parser, &Callbacks::unknown_encoding, this);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    open_starts_.reserve(64);
+    open_.reserve(64);
+    // "xml" is bound before the document begins, and stays bound to its own namespace.
+    declare("xml", XML_URI.data(), {});
+    declared_.clear();
 }
 
 XmlParser::~XmlParser() {
     XML_ParserFree(as_parser(parser_));
 }
 
-int XmlParser::resolve(const char* name, std::string_view& local, std::string_view& prefix) const {
-    // Nearly every name of a document is in the namespace of the one before: try that first,
-    // and compare each known URI in place rather than measuring the whole name.
-    int ns = XmlElement::OTHER_NAMESPACE;
-    const char* rest = nullptr;
-    const std::size_t count = known_uris_.size();
-    for (std::size_t k = 0; k < count && rest == nullptr; ++k) {
-        const std::size_t i = (last_known_ + k) % count;
-        const std::string_view uri = known_uris_[i];
-        if (std::strncmp(name, uri.data(), uri.size()) == 0 && name[uri.size()] == SEPARATOR) {
-            ns = static_cast<int>(i);
-            last_known_ = i;
-            rest = name + uri.size() + 1;
+void XmlParser::open_element(const char* name, const char* const* attributes) {
+    seen_root_ = true;
+    std::string_view prefix;
+    std::string_view local;
+    const bool well_formed = split_name(name, prefix, local);
+    const std::string_view qualified(
+        name, prefix.empty() ? local.size() : prefix.size() + 1 + local.size());
+    open_.push_back(Open{open_names_.size(), declared_.size()});
+    open_names_.append(qualified);
+    if (!well_formed) {
+        refuse("a malformed qualified name <" + std::string(name) + ">");
+    }
+    // Declarations first: they hold for the element's own name and attributes.
+    for (const char* const* a = attributes; *a != nullptr; a += 2) {
+        std::string_view declared;
+        if (a[0][0] == 'x' && is_declaration(a[0], declared)) {
+            declare(declared, a[1], qualified);
         }
     }
-    if (rest == nullptr) {
-        const char* separator = std::strchr(name, SEPARATOR);
-        if (separator == nullptr) {
-            local = name;
-            prefix = {};
-            return XmlElement::NO_NAMESPACE;
+    if (prefix == "xmlns") {
+        refuse("the reserved prefix xmlns used in <" + std::string(qualified) + ">");
+    }
+    const Binding* element = binding(prefix);
+    if (element == nullptr) {
+        refuse("undeclared namespace prefix in <" + std::string(qualified) + ">");
+    }
+    read_attributes(attributes, qualified);
+    handler_.start(XmlElement(element->ns, local, attributes_));
+}
+
+void XmlParser::close_element() {
+    const Open open = open_.back();
+    for (std::size_t i = declared_.size(); i > open.declared; --i) {
+        Bindings::value_type* entry = declared_[i - 1];
+        entry->second.pop_back();
+        // A prefix no longer in scope is forgotten, so that a document declaring many
+        // prefixes one after another holds only those of its open elements.
+        if (entry->second.empty()) {
+            last_stack_ = nullptr;
+            last_prefix_ = {};
+            bindings_.erase(bindings_.find(std::string_view(entry->first)));
         }
-        rest = separator + 1;
     }
-    const char* end = rest;
-    while (*end != '\0' && *end != SEPARATOR) {
-        ++end;
+    declared_.resize(open.declared);
+    open_names_.resize(open.name);
+    open_.pop_back();
+    handler_.end();
+}
+
+void XmlParser::declare(std::string_view prefix, const char* uri, std::string_view element) {
+    const std::string_view value = uri;
+    const auto where = [element] { return " in <" + std::string(element) + ">"; };
+    if (prefix == "xmlns" || value == XMLNS_URI || (prefix == "xml") != (value == XML_URI)) {
+        refuse("a reserved namespace prefix or name misused" + where());
     }
-    local = std::string_view(rest, static_cast<std::size_t>(end - rest));
-    prefix = *end == SEPARATOR ? std::string_view(end + 1) : std::string_view();
-    return ns;
+    if (!prefix.empty() && value.empty()) {
+        refuse("the namespace prefix " + std::string(prefix) + " declared empty" + where());
+    }
+    Binding binding{XmlElement::NO_NAMESPACE, {}};
+    if (!value.empty()) {
+        const auto known = std::find(known_uris_.begin(), known_uris_.end(), value);
+        binding.ns = known != known_uris_.end() ? static_cast<int>(known - known_uris_.begin())
+                                                : XmlElement::OTHER_NAMESPACE;
+        if (binding.ns == XmlElement::OTHER_NAMESPACE) {
+            binding.uri = value;
+        }
+    }
+    auto it = bindings_.find(prefix);
+    if (it == bindings_.end()) {
+        it = bindings_.emplace(std::string(prefix), std::vector<Binding>()).first;
+    }
+    it->second.push_back(std::move(binding));
+    declared_.push_back(&*it);
+}
+
+const XmlParser::Binding* XmlParser::binding(std::string_view prefix) const {
+    // Nearly every name of a document has the prefix of the one before.
+    if (last_stack_ == nullptr || prefix != last_prefix_) {
+        const auto it = bindings_.find(prefix);
+        if (it == bindings_.end()) {
+            if (prefix.empty()) {
+                static const Binding none{XmlElement::NO_NAMESPACE, {}};
+                return &none;
+            }
+            return nullptr;
+        }
+        last_prefix_ = it->first;
+        last_stack_ = &it->second;
+    }
+    return &last_stack_->back();
+}
+
+// Resolves each attribute's namespace. Each prefix must be bound, and no two attributes may be
+// the same name in the same namespace through two prefixes.
+void XmlParser::read_attributes(const char* const* attributes, std::string_view element) {
+    attributes_.clear();
+    std::size_t prefixed = 0;
+    for (const char* const* a = attributes; *a != nullptr; a += 2) {
+        std::string_view prefix;
+        std::string_view local;
+        if (!split_name(a[0], prefix, local)) {
+            refuse("a malformed qualified name " + std::string(a[0]) + " in <" +
+                   std::string(element) + ">");
+        }
+        if (prefix.empty()) {
+            if (local != "xmlns") {
+                // An unprefixed attribute is in no namespace, whatever the default one is.
+                attributes_.push_back({XmlElement::NO_NAMESPACE, local, a[1], nullptr});
+            }
+            continue;
+        }
+        if (prefix == "xmlns") {
+            continue;
+        }
+        const Binding* bound = binding(prefix);
+        if (bound == nullptr) {
+            refuse("undeclared namespace prefix in <" + std::string(element) + ">");
+        }
+        attributes_.push_back({bound->ns, local, a[1], &bound->uri});
+        ++prefixed;
+    }
+    if (prefixed < 2) {
+        return;
+    }
+    using Attribute = XmlElement::Attribute;
+    const auto twice = [element](std::string_view local) {
+        return "an attribute given twice (" + std::string(local) + " in <" + std::string(element) +
+               ">)";
+    };
+    const std::size_t count = attributes_.size();
+    if (count <= PAIRWISE_ATTRIBUTES) {
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const Attribute& a = attributes_[i];
+            for (std::size_t j = i + 1; j < count && a.uri != nullptr; ++j) {
+                const Attribute& b = attributes_[j];
+                if (b.uri != nullptr && a.local == b.local && a.ns == b.ns && *a.uri == *b.uri) {
+                    refuse(twice(a.local));
+                }
+            }
+        }
+        return;
+    }
+    // Sorted by name and namespace, so that an element of many attributes costs no more than
+    // its sort; unprefixed ones, which expat has already compared, take no part.
+    std::vector<Attribute> names;
+    names.reserve(prefixed);
+    std::copy_if(attributes_.begin(), attributes_.end(), std::back_inserter(names),
+                 [](const Attribute& a) { return a.uri != nullptr; });
+    const auto key = [](const Attribute& a) { return std::tie(a.local, a.ns, *a.uri); };
+    std::sort(names.begin(), names.end(),
+              [&key](const Attribute& a, const Attribute& b) { return key(a) < key(b); });
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        if (key(names[i]) == key(names[i + 1])) {
+            refuse(twice(names[i].local));
+        }
+    }
+}
+
+void XmlParser::refuse(const std::string& what) const {
+    throw ImportError("The Word document is damaged: its XML is not well-formed (" + what +
+                      " at byte " + std::to_string(XML_GetCurrentByteIndex(as_parser(parser_))) +
+                      ").");
 }
 
 void XmlParser::parse(const XmlSource& source) {
@@ -251,9 +406,9 @@ void XmlParser::fail(long long byte_index) const {
         case XML_ERROR_NO_ELEMENTS:
             if (!seen_root_) {
                 what = "no root element";
-            } else if (!open_starts_.empty()) {
-                what = "document ends inside element <" + open_names_.substr(open_starts_.back()) +
-                       ">";
+            } else if (!open_.empty()) {
+                what =
+                    "document ends inside element <" + open_names_.substr(open_.back().name) + ">";
             } else {
                 what = "document ends early";
             }
@@ -262,9 +417,6 @@ void XmlParser::fail(long long byte_index) const {
             // Expat points at the end tag's name; the tag itself begins two bytes before.
             what = "end tag </" + name_at(here) + "> does not match";
             byte_index = std::max(0LL, byte_index - 2);
-            break;
-        case XML_ERROR_UNBOUND_PREFIX:
-            what = "undeclared namespace prefix in " + name_at(here) + ">";
             break;
         case XML_ERROR_UNDEFINED_ENTITY:
             what = "unknown entity " +

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace keyvora::lesson_import {
@@ -31,14 +32,19 @@ public:
 
 private:
     friend class XmlParser;
-    XmlElement(const class XmlParser& parser, int ns, std::string_view local,
-               const char* const* attributes)
-        : parser_(parser), ns_(ns), local_(local), attributes_(attributes) {}
+    // An attribute with its namespace resolved; namespace declarations are not among them.
+    struct Attribute {
+        int ns;
+        std::string_view local;
+        const char* value;
+        const std::string* uri;  // an other namespace's URI, null for an unprefixed attribute
+    };
+    XmlElement(int ns, std::string_view local, const std::vector<Attribute>& attributes)
+        : ns_(ns), local_(local), attributes_(attributes) {}
 
-    const XmlParser& parser_;
     int ns_;
     std::string_view local_;
-    const char* const* attributes_;
+    const std::vector<Attribute>& attributes_;
 };
 
 /// What the parser reports, in document order. Character data comes in pieces of any size,
@@ -75,18 +81,49 @@ private:
     friend class XmlElement;
     struct Callbacks;
 
-    // The namespace of an expanded name from expat, with its local name and prefix.
-    int resolve(const char* name, std::string_view& local, std::string_view& prefix) const;
+    // A prefix's namespace in scope: a known URI's index, NO_NAMESPACE (the default namespace
+    // undeclared) or OTHER_NAMESPACE, whose URI is kept to tell two such namespaces apart.
+    struct Binding {
+        int ns;
+        std::string uri;
+    };
+    struct PrefixHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view prefix) const {
+            return std::hash<std::string_view>{}(prefix);
+        }
+    };
+    using Bindings =
+        std::unordered_map<std::string, std::vector<Binding>, PrefixHash, std::equal_to<>>;
+
+    void open_element(const char* name, const char* const* attributes);
+    void close_element();
+    void declare(std::string_view prefix, const char* uri, std::string_view element);
+    // The binding of a prefix ("" for the default namespace), or null when none is in scope.
+    const Binding* binding(std::string_view prefix) const;
+    void read_attributes(const char* const* attributes, std::string_view element);
+    [[noreturn]] void refuse(const std::string& what) const;
     [[noreturn]] void fail(long long byte_index) const;
 
     void* parser_;  // XML_Parser, kept out of this header
     std::vector<std::string_view> known_uris_;
-    mutable std::size_t last_known_ = 0;
     XmlHandler& handler_;
-    // The qualified names of the open elements, end to end, and where each begins: only for
-    // naming the element a truncated document ends inside.
+    // Namespace declarations are expat's names to us: expat reads qualified names, and the
+    // prefixes are bound here, which costs far less than expat's own namespace processing.
+    Bindings bindings_;
+    mutable std::string_view last_prefix_;
+    mutable const std::vector<Binding>* last_stack_ = nullptr;
+    // The binding stacks each open element declared into, end to end.
+    std::vector<Bindings::value_type*> declared_;
+    // Per open element: where its qualified name begins in open_names_ and its declarations in
+    // declared_. The names are only for naming the element a truncated document ends inside.
+    struct Open {
+        std::size_t name;
+        std::size_t declared;
+    };
     std::string open_names_;
-    std::vector<std::size_t> open_starts_;
+    std::vector<Open> open_;
+    std::vector<XmlElement::Attribute> attributes_;
     bool seen_root_ = false;
     bool saw_doctype_ = false;
     std::string unknown_encoding_;

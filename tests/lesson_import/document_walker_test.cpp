@@ -221,6 +221,26 @@ TEST(DocumentWalker, MalformedXmlIsRefused) {
         {"<w:document xmlns:w=\"" + W + "\"><!-- open", "unterminated comment"},
         {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a/>", "\"windows-1252\""},
         {"<!DOCTYPE a [<!ENTITY x \"y\">]><a>&x;</a>", "document type declaration"},
+        // Namespaces: an attribute's prefix unbound, two prefixes of one URI naming the same
+        // attribute (compared pairwise, and sorted for an element of many), names with a stray
+        // colon, and the reserved prefixes.
+        {"<w:document xmlns:w=\"" + W + "\" q:a=\"1\"/>",
+         "undeclared namespace prefix in <w:document> at byte 0"},
+        {"<w:document xmlns:w=\"" + W + "\"><w:body><w:p><q:r/>",
+         "undeclared namespace prefix in <q:r> at byte 96"},
+        {"<w:document xmlns:w=\"" + W + "\" xmlns:v=\"" + W + "\" w:a=\"1\" v:a=\"2\"/>",
+         "an attribute given twice (a in <w:document>)"},
+        {"<x xmlns:p0='u' xmlns:p1='u' xmlns:p2='u' xmlns:p3='u' xmlns:p4='u' xmlns:p5='u' "
+         "xmlns:p6='u' xmlns:p7='u' xmlns:p8='u' p0:b='' p1:c='' p2:d='' p3:e='' p4:f='' p5:g='' "
+         "p6:h='' p7:i='' p8:d=''/>",
+         "an attribute given twice (d in <x>)"},
+        {"<a:b:c xmlns:a='u'/>", "a malformed qualified name <a:b:c>"},
+        {"<x xmlns:a='u' a:='1'/>", "a malformed qualified name a: in <x>"},
+        {"<:x/>", "a malformed qualified name <:x>"},
+        {"<x xmlns:a=''/>", "the namespace prefix a declared empty in <x>"},
+        {"<xmlns:x/>", "the reserved prefix xmlns used in <xmlns:x>"},
+        {"<x xmlns:xml='u'/>", "a reserved namespace prefix or name misused in <x>"},
+        {"<x xmlns:y='http://www.w3.org/XML/1998/namespace'/>", "reserved namespace prefix"},
     };
     for (const auto& c : cases) {
         try {
@@ -256,6 +276,25 @@ TEST(DocumentWalker, ReadsUtf16Documents) {
         }
         EXPECT_EQ(shown(walk(utf16, ParagraphRules::docx).text), shown(expected)) << big_endian;
     }
+}
+
+// Namespaces are scoped: a prefix bound again inside an element holds only there, the default
+// namespace can be undeclared, attributes follow their own prefix (never the default namespace)
+// and two prefixes of the Word namespace may name different attributes of one element.
+TEST(DocumentWalker, NamespaceDeclarationsHoldWithinTheirElement) {
+    const std::string body =
+        "<w:p><w:r xmlns:w='urn:other'><w:t>hidden</w:t></w:r><w:r><w:t>shown </w:t></w:r>"
+        "<w:r xmlns='" +
+        W +
+        "'><t>default </t><x xmlns=''><t>none</t></x></w:r>"
+        "<w:r xmlns:v='" +
+        W +
+        "'><w:rPr><w:rFonts ascii='No' v:ascii='Mangal' w:hAnsi='Arial'/></w:rPr>"
+        "<v:t>both</v:t></w:r></w:p>";
+    const DocumentContent content = walk(document(body), ParagraphRules::docx);
+    EXPECT_EQ(shown(content.text), shown(U"shown default both"));
+    ASSERT_EQ(content.fonts.size(), 1u);
+    EXPECT_EQ(content.fonts[0], "Mangal");
 }
 
 TEST(DocumentWalker, AcceptsCommentsInstructionsAndNamespacesDeclaredAnywhere) {
