@@ -74,7 +74,9 @@ bool is_declaration(std::string_view name, std::string_view& prefix) {
 }  // namespace
 
 // Expat is C: nothing may unwind through it. Each callback catches what the handler throws,
-// stops the parser and leaves the failure to be thrown once expat has returned.
+// stops the parser and leaves the failure to be thrown once expat has returned. Expat still
+// finishes the token it is in (an empty element's end follows its start), so nothing more is
+// passed on once a callback has failed.
 struct XmlParser::Callbacks {
     static XmlParser& self(void* data) { return *static_cast<XmlParser*>(data); }
 
@@ -85,6 +87,9 @@ struct XmlParser::Callbacks {
 
     static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** attributes) {
         XmlParser& parser = self(data);
+        if (parser.handler_failure_) {
+            return;
+        }
         try {
             parser.open_element(name, attributes);
         } catch (...) {
@@ -94,6 +99,9 @@ struct XmlParser::Callbacks {
 
     static void XMLCALL end(void* data, const XML_Char*) {
         XmlParser& parser = self(data);
+        if (parser.handler_failure_) {
+            return;
+        }
         try {
             parser.close_element();
         } catch (...) {
@@ -103,6 +111,9 @@ struct XmlParser::Callbacks {
 
     static void XMLCALL text(void* data, const XML_Char* characters, int length) {
         XmlParser& parser = self(data);
+        if (parser.handler_failure_) {
+            return;
+        }
         try {
             parser.handler_.text(std::string_view(characters, static_cast<std::size_t>(length)));
         } catch (...) {
