@@ -49,6 +49,9 @@ json state_json(const JournalState& state) {
     if (!state.setup.layout.empty()) {
         setup["layout"] = state.setup.layout;
     }
+    if (state.setup.exam) {
+        setup["exam"] = true;  // absent otherwise, as in a journal written before exams
+    }
     if (state.setup.custom_font) {
         setup["custom_font"] = *state.setup.custom_font;
     }
@@ -77,6 +80,9 @@ JournalState state_from(const json& root) {
     state.setup.rules_id = setup.at("rules_id").get<std::string>();
     if (setup.contains("layout")) {
         state.setup.layout = setup.at("layout").get<std::string>();
+    }
+    if (setup.contains("exam")) {
+        state.setup.exam = setup.at("exam").get<bool>();
     }
     if (setup.contains("custom_font")) {
         state.setup.custom_font = setup.at("custom_font").get<std::string>();

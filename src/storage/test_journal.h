@@ -18,11 +18,12 @@ namespace keyvora::storage {
 struct JournalSetup {
     std::string student, language, lesson;
     int duration_seconds = 0;
-    std::string rules_id = "Practice";  ///< the exam rules in force
+    std::string rules_id = "Practice";  ///< the exam rules in force, by their id
     /// The keyboard layout in force, by name. Empty is the language's own layout, which is also
     /// what a journal written before layouts could be chosen reads as.
     std::string layout;
     std::optional<std::string> custom_font;
+    bool exam = false;  ///< started from Examination Mode
 };
 
 /// One moment of a running test.

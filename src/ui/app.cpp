@@ -211,7 +211,10 @@ void App::offer_resume() {
         return;
     }
     clear();
-    const TestOptions options = session_->resume(*found.state);
+    // The rules go on as they were; rules no longer installed are Practice.
+    const engine::ExamRules& rules = storage::find_rules(*rules_, found.state->setup.rules_id);
+    const TestOptions options =
+        session_->resume(*found.state, rules.id == found.state->setup.rules_id ? &rules : nullptr);
     TestScreen* screen = open_test_screen(options);
     screen->restore_typed(found.state->typed);
     screen->tick();

@@ -112,6 +112,10 @@ TestOptions TestSession::begin(const QString& student, const QString& lesson, La
     setup.language = engine::encode_utf8(stored_lang);
     setup.lesson = lesson.toStdString();
     setup.duration_seconds = minutes * 60;
+    if (rules != nullptr) {
+        setup.rules_id = rules->id;
+    }
+    setup.exam = exam;
     if (font_field) {
         setup.custom_font = engine::encode_utf8(*font_field);
     }
@@ -164,7 +168,8 @@ engine::Score TestSession::score(std::u32string_view typed, std::size_t changed_
     return score;
 }
 
-TestOptions TestSession::resume(const storage::JournalState& state) {
+TestOptions TestSession::resume(const storage::JournalState& state,
+                                const engine::ExamRules* rules) {
     cancel_tick();
     const storage::JournalSetup& setup = state.setup;
     std::optional<std::u32string> font_field;
@@ -184,7 +189,8 @@ TestOptions TestSession::resume(const storage::JournalState& state) {
     run_.resume(static_cast<double>(state.elapsed_ms) / 1000.0);
     arm_journal(setup);
     journaled_ = true;  // the journal still holds it until it is replaced or cleared
-    current_ = TestOptions{student, lesson, lang, setup.duration_seconds / 60, font};
+    current_ =
+        TestOptions{student, lesson, lang, setup.duration_seconds / 60, font, rules, setup.exam};
     key_text_ = lang_name == QStringLiteral("Hindi") || font == KRUTI_DEV;
     // Only a Unicode Hindi layout changes how the kept passage is typed; anything else, and a
     // journal without a layout, is the language's own.

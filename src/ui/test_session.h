@@ -108,8 +108,10 @@ public:
                       const QString& layout_name = QString());
     /// Arms the test a journal kept, with its setup and passage, its clock running as though
     /// the time used had passed; the typed text is the screen's to put back. It is typed in the
-    /// layout the journal names, or in the language's own when it names none.
-    TestOptions resume(const storage::JournalState& state);
+    /// layout the journal names, or in the language's own when it names none, under `rules`
+    /// (the ones the journal names; null: Practice).
+    TestOptions resume(const storage::JournalState& state,
+                       const engine::ExamRules* rules = nullptr);
     /// Ends a running test without a result and cancels its tick; its journal is cleared.
     void stop();
     /// Ends a running test with its last score, evaluated under rules that evaluate; none when

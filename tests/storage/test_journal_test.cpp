@@ -39,6 +39,7 @@ TEST(TestJournal, WhatIsRecordedReadsBackFieldForField) {
         const auto file = storage::journal_path(dir.path());
         auto state = hindi_state();
         state.passage += U"\U0001F600 outside the BMP";
+        state.setup.exam = true;
         {
             storage::TestJournal journal(file);
             journal.record(state.setup, std::make_shared<const std::u32string>(U"old"), U"x", 1);
@@ -62,6 +63,7 @@ TEST(TestJournal, WhatIsRecordedReadsBackFieldForField) {
         EXPECT_EQ(back.setup.rules_id, "SSC CHSL");
         EXPECT_EQ(back.setup.layout, "Kruti Dev 010");
         EXPECT_EQ(back.setup.custom_font, std::optional<std::string>("Kruti Dev 010"));
+        EXPECT_TRUE(back.setup.exam);
         EXPECT_EQ(back.passage, state.passage);
         EXPECT_EQ(back.typed, state.typed);
         EXPECT_EQ(back.elapsed_ms, 83'450);
@@ -69,7 +71,8 @@ TEST(TestJournal, WhatIsRecordedReadsBackFieldForField) {
 }
 
 // The layout goes with the setup; a journal without the field (the language's own layout, or
-// one written before layouts could be chosen) reads back as empty, not as damaged.
+// one written before layouts could be chosen) reads back as empty, not as damaged. A practice
+// test's journal has no exam field either, as before exams were kept.
 TEST(TestJournal, TheLayoutReadsBackAndAJournalWithoutOneIsWhole) {
     const struct {
         const char* layout;
@@ -84,12 +87,14 @@ TEST(TestJournal, TheLayoutReadsBackAndAJournalWithoutOneIsWhole) {
         state.passage = U"कार कि";
         const std::string text = storage::journal_text(state);
         EXPECT_EQ(text.find("\"layout\"") != std::string::npos, c.field_written);
+        EXPECT_EQ(text.find("\"exam\""), std::string::npos);
         write_text(file, text);
         const auto found = storage::read_journal(file);
         ASSERT_TRUE(found.state);
         EXPECT_FALSE(found.damaged);
         EXPECT_EQ(found.state->setup.layout, c.layout);
         EXPECT_EQ(found.state->setup.rules_id, "SSC CHSL");
+        EXPECT_FALSE(found.state->setup.exam);
         EXPECT_EQ(found.state->passage, state.passage);
     }
 }

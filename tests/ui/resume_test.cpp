@@ -7,6 +7,7 @@
 
 #include "engine/test_run.h"
 #include "storage/evaluation_store.h"
+#include "storage/exam_rules_loader.h"
 #include "storage/results_store.h"
 #include "storage/test_journal.h"
 #include "support/app_fixture.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void yes_continues_with_the_typed_text_and_the_time_left();
     void no_discards_the_test_for_good();
     void a_unicode_layout_test_resumes_in_its_layout();
+    void an_exam_rules_test_resumes_under_its_rules();
     void a_damaged_journal_is_reported_set_aside_and_not_offered();
 };
 
@@ -198,6 +200,42 @@ void ResumeTest::a_unicode_layout_test_resumes_in_its_layout() {
     const auto kept = app.evaluations().find(rows[0].id);
     QVERIFY(kept.has_value());
     QCOMPARE(kept->layout, std::string("Remington GAIL"));
+}
+
+// A test under a board's rules is evaluated under them when it is finished after a crash, not
+// as practice.
+void ResumeTest::an_exam_rules_test_resumes_under_its_rules() {
+    std::optional<storage::JournalState> crashed;
+    {
+        AppFixture f;
+        App& app = f.make_app();
+        app.show();
+        const auto& rules = storage::find_rules(app.exam_rules(), "upsssc_english");
+        QCOMPARE(rules.id, std::string("upsssc_english"));
+        app.start(QStringLiteral("Asha"), QStringLiteral("drill.txt"), Language::Custom, 1, PASSAGE,
+                  std::nullopt, &rules);
+        type(f.find<TextView>("box"), QStringLiteral("the quick "));
+        f.clock.advance(10);
+        app.tick();
+        crashed = journal_on_disk(f);
+        QVERIFY(crashed.has_value());
+        QCOMPARE(crashed->setup.rules_id, std::string("upsssc_english"));
+    }
+
+    AppFixture f;
+    leave_journal(f, *crashed);
+    f.dialogs.yes_no.push_back(true);
+    App& app = f.make_app();
+    app.show();
+    QVERIFY(app.running());
+    type(f.find<TextView>("box"), QStringLiteral("brown "));
+    app.finish();
+    const auto rows = app.results().list();
+    QCOMPARE(rows.size(), std::size_t{1});
+    const auto kept = app.evaluations().find(rows[0].id);
+    QVERIFY(kept.has_value());
+    QCOMPARE(kept->rules_id, std::string("upsssc_english"));
+    QVERIFY(f.find("report_page") != nullptr);
 }
 
 void ResumeTest::no_discards_the_test_for_good() {
