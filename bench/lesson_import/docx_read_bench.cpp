@@ -4,9 +4,12 @@
 //   lesson_import_docx_bench [--paragraphs N] [--repeats R]
 //
 // Times are in-process (opening the package and extracting; not process start-up), median of R
-// runs. Peak memory is each reader's own process's resident high-water mark (VmHWM) for one
-// extraction, beside that of the same process doing nothing. (wait4's ru_maxrss would not do:
-// Linux carries the launching process's peak across exec into the child's figure.)
+// runs. Beside them, expat alone over the inflated document.xml with no handlers set: the floor
+// any reader built on it stands on. Peak memory is each reader's own process's resident high-water
+// mark (VmHWM) for one extraction, beside that of the same process doing nothing. (wait4's
+// ru_maxrss would not do: Linux carries the launching process's peak across exec into the child's
+// figure.)
+#include <expat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +107,15 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Expat's own pass over a document, no handler set: false when it is not well-formed.
+bool expat_alone(const std::string& xml) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    const bool ok =
+        XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
 int read_once(const char* docx, const char* text_out) {
     const li::Lesson lesson = li::_read_docx_lesson(docx);
     std::ofstream(text_out, std::ios::binary) << keyvora::engine::encode_utf8(lesson.text);
@@ -159,6 +171,7 @@ int main(int argc, char** argv) {
     std::vector<double> whole;
     std::vector<double> inflate;
     std::vector<double> walk;
+    std::vector<double> bare;
     std::optional<std::string> font;
     for (int i = 0; i < repeats; ++i) {
         auto start = Clock::now();
@@ -171,6 +184,12 @@ int main(int argc, char** argv) {
         start = Clock::now();
         const auto content = li::walk_document(*xml, li::ParagraphRules::docx, li::StyleFonts());
         walk.push_back(ms_since(start));
+        start = Clock::now();
+        if (!expat_alone(*xml)) {
+            std::fprintf(stderr, "expat refused the document\n");
+            return 2;
+        }
+        bare.push_back(ms_since(start));
     }
     const Child ours = run({self, "--read-once", docx.string(), ours_text.string()});
     const Child ours_idle = run({self, "--idle"});
@@ -211,6 +230,9 @@ int main(int argc, char** argv) {
         py_median / ours_median, static_cast<double>(peak_of(ours)) / py_peak,
         static_cast<double>(peak_of(ours) - peak_of(ours_idle)) /
             static_cast<double>(py_peak - peak_of(py_idle)));
+    std::printf(
+        "expat alone: median %8.1f ms (no handlers; with inflate, at most %.1f x python-docx)\n",
+        median(bare), py_median / (median(bare) + median(inflate)));
     std::printf("same text: %s   same font: %s (%s)\n", same_text ? "yes" : "NO",
                 same_font ? "yes" : "NO", py_font);
 
