@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    ui::install_fonts(storage::resource_dir());
+    ui::install_font_substitutions();
 
     engine::SteadyClock clock;
     platform::SystemBeeper beeper;
@@ -66,6 +66,9 @@ int main(int argc, char* argv[]) {
         report_start_failure(QString::fromStdString(failure.what()));
         return 1;
     }
+    // No screen the program opens with shows Hindi key text, except a resumed test, whose
+    // screen registers the bundled fonts itself.
+    ui::install_bundled_fonts_after_first_paint(*window, storage::resource_dir());
     window->show();
     return application.exec();
 }
