@@ -44,6 +44,13 @@ private:
 }  // namespace keyvora::storage
 
 #ifdef _WIN32
+// Linked on Windows: the file names only label messages.
+#ifndef KEYVORA_LIBPQ_FILE
+#define KEYVORA_LIBPQ_FILE "libpq"
+#endif
+#ifndef KEYVORA_SODIUM_FILE
+#define KEYVORA_SODIUM_FILE "libsodium"
+#endif
 #define KEYVORA_CLIENT_FUNCTION(library, table, name) \
     static_cast<void>(library);                       \
     (table).name = &::name
