@@ -14,6 +14,7 @@
 #include "platform/window_identity.h"
 #include "storage/storage.h"
 #include "ui/app.h"
+#include "ui/font_preload.h"
 #include "ui/fonts.h"
 #include "ui/qt_dialogs.h"
 
@@ -29,6 +30,8 @@ void report_start_failure(const QString& message) {
 
 int main(int argc, char* argv[]) {
     using namespace keyvora;
+    // Beside everything up to the first text, on a thread of its own.
+    const ui::FontConfigurationPreload font_configuration;
 
     // 1. The data folder, before any window exists.
     std::optional<std::filesystem::path> data_dir;
