@@ -16,7 +16,6 @@
 #include "ui/app.h"
 #include "ui/font_preload.h"
 #include "ui/fonts.h"
-#include "ui/images.h"
 #include "ui/qt_dialogs.h"
 
 namespace {
@@ -31,9 +30,8 @@ void report_start_failure(const QString& message) {
 
 int main(int argc, char* argv[]) {
     using namespace keyvora;
-    // Beside everything up to the first text and the first window, on threads of their own.
+    // Beside everything up to the first text, on a thread of its own.
     const ui::FontConfigurationPreload font_configuration;
-    ui::prepare_shell_logos(storage::rp("Logo main PNG.png"));
 
     // 1. The data folder, before any window exists.
     std::optional<std::filesystem::path> data_dir;

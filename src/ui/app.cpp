@@ -227,15 +227,11 @@ engine::TestRun& App::test_run() {
 }
 
 void App::_set_hd_window_icon() {
-    // The logo is decoded once, with the header's and the sidebar's sizes, often on a thread of
-    // its own while the application started (prepare_shell_logos).
+    // The logo is decoded once here; the header and the sidebar scale the same decoded image.
     const std::filesystem::path ico = storage::rp("ombriq icon.ico");
-    ShellLogos logos = shell_logos(storage::rp("Logo main PNG.png"));
-    logo_source_ = std::move(logos.source);
-    hlogo_ = std::move(logos.header);
-    slogo_ = std::move(logos.side);
+    logo_source_ = load_rgba(storage::rp("Logo main PNG.png"));
     if (!logo_source_.isNull()) {
-        window_icon_ = std::move(logos.window_icon);
+        window_icon_ = lanczos_resize(logo_source_, fit_within(logo_source_.size(), {256, 256}));
         const QIcon image_icon(QPixmap::fromImage(window_icon_));
         setWindowIcon(image_icon);
         QApplication::setWindowIcon(image_icon);  // every later top-level window
@@ -272,6 +268,7 @@ void App::build() {
 
     const QImage& logo = logo_source_;
     if (!logo.isNull()) {
+        hlogo_ = lanczos_resize(logo, fit_within(logo.size(), {54, 54}));
         QLabel* logo_label = image_label(header, hlogo_, theme::HEADER_BG);
         logo_label->setObjectName(QStringLiteral("header_logo"));
         hl->addSpacing(18);
@@ -372,6 +369,7 @@ void App::make_side() {
 
     const QImage& logo = logo_source_;
     if (!logo.isNull()) {
+        slogo_ = lanczos_resize(logo, fit_within(logo.size(), {142, 142}));
         QLabel* logo_label = image_label(side_, slogo_, theme::SIDE_BG);
         logo_label->setObjectName(QStringLiteral("side_logo"));
         sl->addSpacing(14);

@@ -4,11 +4,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
-#include <future>
-#include <mutex>
 #include <numbers>
-#include <optional>
-#include <utility>
 #include <vector>
 
 namespace keyvora::ui {
@@ -204,54 +200,6 @@ QImage load_rgb(const std::filesystem::path& file) {
         return {};
     }
     return image.convertToFormat(QImage::Format_RGB888);
-}
-
-ShellLogos make_shell_logos(const std::filesystem::path& logo_file) {
-    ShellLogos logos;
-    logos.source = load_rgba(logo_file);
-    if (!logos.source.isNull()) {
-        const QSize size = logos.source.size();
-        logos.window_icon = lanczos_resize(logos.source, fit_within(size, {256, 256}));
-        logos.header = lanczos_resize(logos.source, fit_within(size, {54, 54}));
-        logos.side = lanczos_resize(logos.source, fit_within(size, {142, 142}));
-    }
-    return logos;
-}
-
-namespace {
-
-// The logos being made on their own thread, for one file, until they are taken.
-struct PreparedLogos {
-    std::mutex mutex;
-    std::optional<std::filesystem::path> file;
-    std::future<ShellLogos> logos;
-};
-
-PreparedLogos& prepared() {
-    static PreparedLogos logos;
-    return logos;
-}
-
-}  // namespace
-
-void prepare_shell_logos(const std::filesystem::path& logo_file) {
-    PreparedLogos& slot = prepared();
-    const std::lock_guard lock(slot.mutex);
-    slot.file = logo_file;
-    slot.logos =
-        std::async(std::launch::async, [logo_file] { return make_shell_logos(logo_file); });
-}
-
-ShellLogos shell_logos(const std::filesystem::path& logo_file) {
-    PreparedLogos& slot = prepared();
-    {
-        const std::lock_guard lock(slot.mutex);
-        if (slot.file == logo_file && slot.logos.valid()) {
-            slot.file.reset();
-            return slot.logos.get();
-        }
-    }
-    return make_shell_logos(logo_file);
 }
 
 }  // namespace keyvora::ui

@@ -30,20 +30,4 @@ QImage load_rgb(const std::filesystem::path& file);
 /// A file system path as Qt text.
 QString path_text(const std::filesystem::path& path);
 
-/// The logo of the shell as decoded (RGBA; null when the file cannot be read) and the three
-/// sizes the shell shows it in, each resampled from it: the window icon (within 256 px), the
-/// header's (within 54 px) and the sidebar's (within 142 px).
-struct ShellLogos {
-    QImage source, window_icon, header, side;
-};
-ShellLogos make_shell_logos(const std::filesystem::path& logo_file);
-
-/// Starts make_shell_logos(logo_file) on a thread of its own, so that the decoding and the
-/// resampling run beside the application object's set-up (the program's start does this first).
-void prepare_shell_logos(const std::filesystem::path& logo_file);
-
-/// The shell's logos: those prepare_shell_logos made for `logo_file`, once they are done, the
-/// first time it is asked; made here otherwise.
-ShellLogos shell_logos(const std::filesystem::path& logo_file);
-
 }  // namespace keyvora::ui

@@ -14,11 +14,7 @@ using keyvora::ui::fit_within;
 using keyvora::ui::lanczos_resize;
 using keyvora::ui::load_rgb;
 using keyvora::ui::load_rgba;
-using keyvora::ui::make_shell_logos;
-using keyvora::ui::prepare_shell_logos;
 using keyvora::ui::scale_to_fit;
-using keyvora::ui::shell_logos;
-using keyvora::ui::ShellLogos;
 
 class ShellImagesTest : public QObject {
     Q_OBJECT
@@ -166,39 +162,6 @@ private Q_SLOTS:
             QCOMPARE(rgba.pixelColor(0, 0), QColor(200, 40, 10));
             QCOMPARE(rgb.pixelColor(5, 3), QColor(0, 90, 250));
         }
-    }
-
-    // The start-up makes the shell's logos on a thread of its own: the images taken from there
-    // are those made on the spot, they are taken once, and another file is made on the spot.
-    void prepared_logos_are_the_logos_made_here() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QImage source(256, 256, QImage::Format_ARGB32);
-        for (int y = 0; y < source.height(); ++y) {
-            for (int x = 0; x < source.width(); ++x) {
-                source.setPixelColor(x, y, QColor(x, y, (x * y) % 256, (x + y) % 256));
-            }
-        }
-        const QString path = dir.filePath(QStringLiteral("logo.png"));
-        QVERIFY(source.save(path, "PNG"));
-        const std::filesystem::path file(path.toStdU16String());
-        const ShellLogos here = make_shell_logos(file);
-        QCOMPARE(here.window_icon.size(), QSize(256, 256));
-        QCOMPARE(here.header.size(), QSize(54, 54));
-        QCOMPARE(here.side.size(), QSize(142, 142));
-
-        prepare_shell_logos(file);
-        const ShellLogos prepared = shell_logos(file);
-        QCOMPARE(prepared.source, here.source);
-        QCOMPARE(prepared.window_icon, here.window_icon);
-        QCOMPARE(prepared.header, here.header);
-        QCOMPARE(prepared.side, here.side);
-        QCOMPARE(shell_logos(file).side, here.side);  // taken: made again, the same
-
-        prepare_shell_logos(file);
-        QVERIFY(shell_logos(dir.filePath(QStringLiteral("absent.png")).toStdU16String())
-                    .source.isNull());
-        QCOMPARE(shell_logos(file).header, here.header);
     }
 };
 
