@@ -40,6 +40,10 @@ endforeach()
 if(TARGET keyvora_tone)
     install(TARGETS keyvora_tone LIBRARY DESTINATION "${KEYVORA_TONE_MODULE_DIR}")
 endif()
+# The progress chart module, loaded on the first chart (src/ui/CMakeLists.txt).
+if(TARGET keyvora_chart)
+    install(TARGETS keyvora_chart LIBRARY DESTINATION "${KEYVORA_TONE_MODULE_DIR}")
+endif()
 
 # Windows: the compiler's runtime DLLs beside the program, so it starts on a machine without the
 # Visual C++ redistributable. Qt's DLLs and plugins are added by windeployqt after installing

@@ -24,15 +24,32 @@ else()
     set(CPACK_GENERATOR "DEB")
 endif()
 
-# Debian package. The shared libraries the program links (Qt 6, SQLite, libzip,
-# utf8proc, libsodium, the C++ runtime) become dependencies through dpkg-shlibdeps; what the
-# program loads at run time without linking it is listed by hand.
+# Debian package. The shared libraries the program links (Qt 6, SQLite, utf8proc, the C++
+# runtime) become dependencies through dpkg-shlibdeps; what the program loads at run time without
+# linking it is listed by hand or found below.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "education")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The free families that stand in for Segoe UI, Segoe UI Emoji and Consolas.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-core, fonts-noto-color-emoji, fonts-dejavu-core")
+# The libraries opened on first use (libpq, libsodium, libzip: KeyvoraOnDemand.cmake), by the
+# package that holds each.
+get_property(_keyvora_on_demand GLOBAL PROPERTY KEYVORA_ON_DEMAND_FILES)
+list(REMOVE_DUPLICATES _keyvora_on_demand)
+find_program(KEYVORA_DPKG_QUERY dpkg-query)
+foreach(_keyvora_file IN LISTS _keyvora_on_demand)
+    if(NOT KEYVORA_DPKG_QUERY)
+        break()
+    endif()
+    execute_process(COMMAND "${KEYVORA_DPKG_QUERY}" -S "${_keyvora_file}"
+                    OUTPUT_VARIABLE _keyvora_owner RESULT_VARIABLE _keyvora_failed
+                    ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(_keyvora_failed OR NOT _keyvora_owner MATCHES "^([^:, ]+)")
+        message(FATAL_ERROR "No Debian package holds ${_keyvora_file}, which the program opens")
+    endif()
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${CMAKE_MATCH_1}")
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, hicolor-icon-theme")
 # Legacy .doc lessons are read through LibreOffice where Microsoft Word is absent.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libreoffice-writer-nogui | libreoffice-writer")

@@ -14,6 +14,7 @@
 #include "platform/window_identity.h"
 #include "storage/storage.h"
 #include "ui/app.h"
+#include "ui/font_preload.h"
 #include "ui/fonts.h"
 #include "ui/qt_dialogs.h"
 
@@ -29,6 +30,8 @@ void report_start_failure(const QString& message) {
 
 int main(int argc, char* argv[]) {
     using namespace keyvora;
+    // Beside everything up to the first text, on a thread of its own.
+    const ui::FontConfigurationPreload font_configuration;
 
     // 1. The data folder, before any window exists.
     std::optional<std::filesystem::path> data_dir;
@@ -53,7 +56,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    ui::install_fonts(storage::resource_dir());
+    ui::install_font_substitutions();
 
     engine::SteadyClock clock;
     platform::SystemBeeper beeper;
@@ -66,6 +69,9 @@ int main(int argc, char* argv[]) {
         report_start_failure(QString::fromStdString(failure.what()));
         return 1;
     }
+    // No screen the program opens with shows Hindi key text, except a resumed test, whose
+    // screen registers the bundled fonts itself.
+    ui::install_bundled_fonts_after_first_paint(*window, storage::resource_dir());
     window->show();
     return application.exec();
 }

@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev
   libsqlite3-dev nlohmann-json3-dev libutf8proc-dev
-  libzip-dev libexpat1-dev libsodium-dev libpq-dev
+  libzip-dev libexpat1-dev libsodium-dev libpq-dev libfontconfig-dev
 )
 # Tests and benchmarks. postgresql: the lab tests start their own server (initdb, pg_ctl); Xlib
 # and libXdamage: the start-up harness watches the X server.

@@ -2,6 +2,10 @@
 
 #include <zip.h>
 
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <system_error>
@@ -13,6 +17,84 @@
 namespace keyvora::lesson_import {
 
 namespace {
+
+// The libzip functions in use. Elsewhere than on Windows libzip is opened on the first .docx,
+// not by the dynamic linker at every start: with the compression and crypto libraries it brings,
+// loading it costs the start-up of the program milliseconds for a rarely used import.
+struct Libzip {
+    decltype(&::zip_discard) zip_discard;
+    decltype(&::zip_error_code_zip) zip_error_code_zip;
+    decltype(&::zip_error_fini) zip_error_fini;
+    decltype(&::zip_error_init) zip_error_init;
+    decltype(&::zip_error_strerror) zip_error_strerror;
+    decltype(&::zip_fclose) zip_fclose;
+    decltype(&::zip_file_strerror) zip_file_strerror;
+    decltype(&::zip_fopen_index) zip_fopen_index;
+    decltype(&::zip_fread) zip_fread;
+    decltype(&::zip_get_error) zip_get_error;
+    decltype(&::zip_name_locate) zip_name_locate;
+    decltype(&::zip_open_from_source) zip_open_from_source;
+    decltype(&::zip_source_free) zip_source_free;
+    decltype(&::zip_stat_index) zip_stat_index;
+    decltype(&::zip_stat_init) zip_stat_init;
+    decltype(&::zip_strerror) zip_strerror;
+    decltype(&::zip_source_file_create) zip_source_file_create;
+};
+
+#ifdef _WIN32
+#define KEYVORA_LIBZIP_FUNCTION(table, name) (table).name = &::name
+#else
+#define KEYVORA_LIBZIP_FUNCTION(table, name) \
+    (table).name = reinterpret_cast<decltype(&::name)>(libzip_symbol(#name))
+
+// The function `name` of libzip, opened on the first call and kept open.
+void* libzip_symbol(const char* name) {
+    const auto failure = [](const std::string& what) {
+        const char* reason = ::dlerror();
+        return ImportError("Word documents cannot be read: the library " KEYVORA_LIBZIP_FILE " " +
+                           what + " (" + (reason != nullptr ? reason : "unknown error") + ").");
+    };
+    static void* library = nullptr;  // never closed: its functions stay in use
+    if (library == nullptr) {
+        library = ::dlopen(KEYVORA_LIBZIP_FILE, RTLD_NOW | RTLD_LOCAL);
+    }
+    if (library == nullptr) {
+        throw failure("could not be loaded");
+    }
+    ::dlerror();
+    void* address = ::dlsym(library, name);
+    if (address == nullptr) {
+        throw failure(std::string("has no function ") + name);
+    }
+    return address;
+}
+#endif
+
+// A failed load throws out of the initialisation, so the next document tries again.
+const Libzip& libzip() {
+    static const Libzip table = [] {
+        Libzip functions{};
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_discard);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_error_code_zip);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_error_fini);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_error_init);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_error_strerror);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_fclose);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_file_strerror);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_fopen_index);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_fread);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_get_error);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_name_locate);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_open_from_source);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_source_free);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_stat_index);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_stat_init);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_strerror);
+        KEYVORA_LIBZIP_FUNCTION(functions, zip_source_file_create);
+        return functions;
+    }();
+    return table;
+}
 
 zip_t* as_zip(void* archive) {
     return static_cast<zip_t*>(archive);
@@ -29,7 +111,7 @@ zip_source_t* file_source(const std::filesystem::path& path, zip_error_t* error)
 #ifdef _WIN32
     return zip_source_win32w_create(path.c_str(), 0, -1, error);
 #else
-    return zip_source_file_create(path.c_str(), 0, -1, error);
+    return libzip().zip_source_file_create(path.c_str(), 0, -1, error);
 #endif
 }
 
@@ -85,7 +167,7 @@ bool is_encrypted_office_file(const std::filesystem::path& path) {
 
 struct DocxPackage::Part::File {
     explicit File(zip_file_t* file) : file(file) {}
-    ~File() { zip_fclose(file); }
+    ~File() { libzip().zip_fclose(file); }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
     zip_file_t* file;
@@ -103,18 +185,18 @@ DocxPackage::DocxPackage(const std::filesystem::path& path, const std::filesyste
         throw ImportError("Cannot read \"" + display_name_ + "\": it is not a regular file.");
     }
     zip_error_t error;
-    zip_error_init(&error);
+    libzip().zip_error_init(&error);
     zip_t* archive = nullptr;
     if (zip_source_t* source = file_source(path, &error)) {
-        archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+        archive = libzip().zip_open_from_source(source, ZIP_RDONLY, &error);
         if (archive == nullptr) {
-            zip_source_free(source);
+            libzip().zip_source_free(source);
         }
     }
     if (archive == nullptr) {
-        const int code = zip_error_code_zip(&error);
-        const std::string reason = zip_error_strerror(&error);
-        zip_error_fini(&error);
+        const int code = libzip().zip_error_code_zip(&error);
+        const std::string reason = libzip().zip_error_strerror(&error);
+        libzip().zip_error_fini(&error);
         if (code == ZIP_ER_NOENT || code == ZIP_ER_OPEN || code == ZIP_ER_READ) {
             throw ImportError("Cannot open \"" + display_name_ + "\": " + reason + ".");
         }
@@ -127,13 +209,13 @@ DocxPackage::DocxPackage(const std::filesystem::path& path, const std::filesyste
                           ".docx package (" +
                           reason + ").");
     }
-    zip_error_fini(&error);
+    libzip().zip_error_fini(&error);
     archive_ = archive;
 }
 
 DocxPackage::~DocxPackage() {
     if (archive_ != nullptr) {
-        zip_discard(as_zip(archive_));
+        libzip().zip_discard(as_zip(archive_));
     }
 }
 
@@ -151,10 +233,10 @@ DocxPackage::Part::~Part() = default;
 std::size_t DocxPackage::Part::read(char* buffer, std::size_t capacity) {
     // One byte past the limit is enough to know the part is over it.
     const std::size_t room = std::min(capacity, limit_ + 1 - inflated_);
-    const zip_int64_t got = zip_fread(file_->file, buffer, room);
+    const zip_int64_t got = libzip().zip_fread(file_->file, buffer, room);
     if (got < 0) {
         throw ImportError("\"" + package_->display_name_ + "\" is damaged: its part " + name_ +
-                          " cannot be read (" + zip_file_strerror(file_->file) + ").");
+                          " cannot be read (" + libzip().zip_file_strerror(file_->file) + ").");
     }
     inflated_ += static_cast<std::size_t>(got);
     if (inflated_ > limit_) {
@@ -167,14 +249,14 @@ std::size_t DocxPackage::Part::read(char* buffer, std::size_t capacity) {
 
 std::optional<DocxPackage::Part> DocxPackage::open_part(const char* name, std::size_t limit) const {
     zip_t* archive = as_zip(archive_);
-    const zip_int64_t index = zip_name_locate(archive, name, 0);
+    const zip_int64_t index = libzip().zip_name_locate(archive, name, 0);
     if (index < 0) {
         return std::nullopt;
     }
     zip_stat_t stat;
-    zip_stat_init(&stat);
+    libzip().zip_stat_init(&stat);
     std::size_t stated = 0;
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+    if (libzip().zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
         (stat.valid & ZIP_STAT_SIZE) != 0) {
         if (stat.size > limit) {
             throw ImportError("\"" + display_name_ + "\" is too large to import: its part " + name +
@@ -182,14 +264,14 @@ std::optional<DocxPackage::Part> DocxPackage::open_part(const char* name, std::s
         }
         stated = static_cast<std::size_t>(stat.size);
     }
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+    zip_file_t* file = libzip().zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
     if (file == nullptr) {
-        const int code = zip_error_code_zip(zip_get_error(archive));
+        const int code = libzip().zip_error_code_zip(libzip().zip_get_error(archive));
         if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP) {
             password_protected(display_name_);
         }
         throw ImportError("\"" + display_name_ + "\" is damaged: its part " + name +
-                          " cannot be read (" + zip_strerror(archive) + ").");
+                          " cannot be read (" + libzip().zip_strerror(archive) + ").");
     }
     return Part(*this, name, file, limit, stated);
 }

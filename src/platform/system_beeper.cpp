@@ -3,12 +3,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <QCoreApplication>
-#include <QDir>
 #include <QLibrary>
 #include <QString>
-#include <QStringList>
 
+#include "platform/program_module.h"
 #include "platform/tone_output.h"
 #endif
 
@@ -51,24 +49,17 @@ void SystemBeeper::beep(int hz, int ms) {
     }
     if (!output_) {
         output_ = std::make_unique<Output>();
-        // Beside the program in the build tree, in the module folder once installed.
-        const QDir program_dir(QCoreApplication::applicationDirPath());
-        const QString name = QString::fromLatin1(TONE_MODULE_NAME);
-        for (const QString& folder :
-             {QString(), QString::fromUtf8(KEYVORA_TONE_MODULE_RELATIVE_DIR)}) {
-            output_->module.setFileName(
-                program_dir.filePath(folder.isEmpty() ? name : folder + u'/' + name));
-            if (output_->module.load()) {
-                output_->play =
-                    reinterpret_cast<PlayTone>(output_->module.resolve(PLAY_TONE_SYMBOL));
-                output_->release =
-                    reinterpret_cast<ReleaseTone>(output_->module.resolve(RELEASE_TONE_SYMBOL));
-                break;
+        QString problem;
+        if (load_program_module(output_->module, QString::fromLatin1(TONE_MODULE_NAME), problem)) {
+            output_->play = reinterpret_cast<PlayTone>(output_->module.resolve(PLAY_TONE_SYMBOL));
+            output_->release =
+                reinterpret_cast<ReleaseTone>(output_->module.resolve(RELEASE_TONE_SYMBOL));
+            if (output_->play == nullptr) {
+                problem = output_->module.errorString();
             }
         }
         if (output_->play == nullptr) {
-            qWarning("Key tone module not found or unusable: %s",
-                     qUtf8Printable(output_->module.errorString()));
+            qWarning("Key tone module not found or unusable: %s", qUtf8Printable(problem));
         }
     }
     if (output_->play != nullptr) {

@@ -1,7 +1,5 @@
 #include "storage/installation_settings.h"
 
-#include <sodium.h>
-
 #include <cctype>
 #include <mutex>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "storage/atomic_file.h"
 #include "storage/paths.h"
+#include "storage/sodium_library.h"
 #include "storage/storage.h"
 
 namespace keyvora::storage {
@@ -228,7 +227,7 @@ InstallationSettings settings_from(const std::vector<Line>& lines) {
 void init_sodium() {
     static std::once_flag once;
     static bool ready = false;
-    std::call_once(once, [] { ready = sodium_init() >= 0; });
+    std::call_once(once, [] { ready = sodium().sodium_init() >= 0; });
     if (!ready) {
         throw StorageError("The password library could not be initialised");
     }
@@ -367,7 +366,7 @@ bool verify_exam_password(const InstallationSettings& settings, std::string_view
     if (hash.size() >= crypto_pwhash_STRBYTES) {
         return false;
     }
-    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    return sodium().crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
 void set_exam_password(const std::filesystem::path& file, std::string_view password) {
@@ -378,9 +377,9 @@ void set_exam_password(const std::filesystem::path& file, std::string_view passw
     refuse_link(file);
     init_sodium();
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.data(), password.size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    if (sodium().crypto_pwhash_str(hash, password.data(), password.size(),
+                                   crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                   crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
         throw StorageError("Not enough memory to hash the exam password");
     }
     write_exam_line(file, "password_hash", "password_hash=" + std::string(hash));

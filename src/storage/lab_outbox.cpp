@@ -1,11 +1,11 @@
 #include "storage/lab_outbox.h"
 
-#include <sodium.h>
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "storage/sodium_library.h"
 #include "storage/sql_statement.h"
 #include "storage/storage.h"
 
@@ -64,11 +64,11 @@ private:
 };
 
 std::string new_station_id() {
-    if (sodium_init() < 0) {
+    if (sodium().sodium_init() < 0) {
         throw StorageError("The random number library could not be initialised");
     }
     unsigned char bytes[16];
-    randombytes_buf(bytes, sizeof bytes);
+    sodium().randombytes_buf(bytes, sizeof bytes);
     static constexpr char DIGITS[] = "0123456789abcdef";
     std::string id;
     for (unsigned char b : bytes) {

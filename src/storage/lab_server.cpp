@@ -4,9 +4,59 @@
 
 #include <utility>
 
+#include "storage/client_library.h"
+
 namespace keyvora::storage {
 
 namespace {
+
+// The libpq functions in use, from the library opened on the first connection.
+struct Pq {
+    decltype(&::PQclear) PQclear;
+    decltype(&::PQcmdTuples) PQcmdTuples;
+    decltype(&::PQconnectdbParams) PQconnectdbParams;
+    decltype(&::PQerrorMessage) PQerrorMessage;
+    decltype(&::PQescapeIdentifier) PQescapeIdentifier;
+    decltype(&::PQexec) PQexec;
+    decltype(&::PQexecParams) PQexecParams;
+    decltype(&::PQfinish) PQfinish;
+    decltype(&::PQfreemem) PQfreemem;
+    decltype(&::PQgetisnull) PQgetisnull;
+    decltype(&::PQgetvalue) PQgetvalue;
+    decltype(&::PQntuples) PQntuples;
+    decltype(&::PQresultStatus) PQresultStatus;
+    decltype(&::PQsetNoticeProcessor) PQsetNoticeProcessor;
+    decltype(&::PQstatus) PQstatus;
+};
+
+const Pq& pq() {
+    // A failed load throws out of the initialisation, so the next connection tries again.
+    static const Pq table = [] {
+        try {
+            static const ClientLibrary library(KEYVORA_LIBPQ_FILE, "the lab server");
+            Pq functions{};
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQclear);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQcmdTuples);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQconnectdbParams);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQerrorMessage);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQescapeIdentifier);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQexec);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQexecParams);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQfinish);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQfreemem);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQgetisnull);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQgetvalue);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQntuples);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQresultStatus);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQsetNoticeProcessor);
+            KEYVORA_CLIENT_FUNCTION(library, functions, PQstatus);
+            return functions;
+        } catch (const ClientLibraryError& failure) {
+            throw LabServerError(failure.what());
+        }
+    }();
+    return table;
+}
 
 // Any number, the same in every Keyvora: it names the lock that makes stations migrate one at
 // a time.
@@ -70,7 +120,7 @@ constexpr const char* LIST_SQL =
     "ORDER BY created DESC,station_name,outbox_id DESC LIMIT $6";
 
 std::string error_text(PGconn* connection) {
-    std::string text = connection ? PQerrorMessage(connection) : "out of memory";
+    std::string text = connection ? pq().PQerrorMessage(connection) : "out of memory";
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
         text.pop_back();
     }
@@ -84,11 +134,11 @@ public:
     Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
-    ~Result() { PQclear(result_); }
+    ~Result() { pq().PQclear(result_); }
     PGresult* get() const { return result_; }
-    std::string text(int row, int column) const { return PQgetvalue(result_, row, column); }
-    bool null(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
-    int rows() const { return PQntuples(result_); }
+    std::string text(int row, int column) const { return pq().PQgetvalue(result_, row, column); }
+    bool null(int row, int column) const { return pq().PQgetisnull(result_, row, column) != 0; }
+    int rows() const { return pq().PQntuples(result_); }
 
 private:
     PGresult* result_;
@@ -101,9 +151,9 @@ Result run(PGconn* connection, const char* sql,
     for (const auto& param : params) {
         values.push_back(param ? param->c_str() : nullptr);
     }
-    Result result(PQexecParams(connection, sql, static_cast<int>(values.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0));
-    const auto status = PQresultStatus(result.get());
+    Result result(pq().PQexecParams(connection, sql, static_cast<int>(values.size()), nullptr,
+                                    values.data(), nullptr, nullptr, 0));
+    const auto status = pq().PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         throw LabServerError(what + ": " + error_text(connection));
     }
@@ -111,8 +161,8 @@ Result run(PGconn* connection, const char* sql,
 }
 
 void run_plain(PGconn* connection, const char* sql, const std::string& what) {
-    Result result(PQexec(connection, sql));
-    const auto status = PQresultStatus(result.get());
+    Result result(pq().PQexec(connection, sql));
+    const auto status = pq().PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         throw LabServerError(what + ": " + error_text(connection));
     }
@@ -128,8 +178,8 @@ public:
     ServerTransaction(const ServerTransaction&) = delete;
     ServerTransaction& operator=(const ServerTransaction&) = delete;
     ~ServerTransaction() {
-        if (open_ && PQstatus(connection_) == CONNECTION_OK) {
-            PQclear(PQexec(connection_, "ROLLBACK"));
+        if (open_ && pq().PQstatus(connection_) == CONNECTION_OK) {
+            pq().PQclear(pq().PQexec(connection_, "ROLLBACK"));
         }
     }
     void commit() {
@@ -161,14 +211,18 @@ LabServer::LabServer(LabServer&& other) noexcept
 
 LabServer& LabServer::operator=(LabServer&& other) noexcept {
     if (this != &other) {
-        PQfinish(connection_);
+        if (connection_ != nullptr) {  // a connection exists only once the library is open
+            pq().PQfinish(connection_);
+        }
         connection_ = std::exchange(other.connection_, nullptr);
     }
     return *this;
 }
 
 LabServer::~LabServer() {
-    PQfinish(connection_);
+    if (connection_ != nullptr) {
+        pq().PQfinish(connection_);
+    }
 }
 
 LabServer LabServer::connect(const LabSettings& settings, const std::optional<std::string>& user,
@@ -204,22 +258,22 @@ LabServer LabServer::connect(const LabSettings& settings, const std::optional<st
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* connection = PQconnectdbParams(keys.data(), values.data(), 0);
-    if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
+    PGconn* connection = pq().PQconnectdbParams(keys.data(), values.data(), 0);
+    if (connection == nullptr || pq().PQstatus(connection) != CONNECTION_OK) {
         const std::string reason = error_text(connection);
-        PQfinish(connection);
+        pq().PQfinish(connection);
         throw LabServerError("Cannot reach the lab server: " + reason);
     }
     // The server's notices ("already exists, skipping") are for a person at psql, not a station.
-    PQsetNoticeProcessor(
+    pq().PQsetNoticeProcessor(
         connection, [](void*, const char*) {}, nullptr);
     // Time stamps cross as text in UTC whatever the server's zone.
-    PQclear(PQexec(connection, "SET TIME ZONE 'UTC'"));
+    pq().PQclear(pq().PQexec(connection, "SET TIME ZONE 'UTC'"));
     return LabServer(connection);
 }
 
 bool LabServer::healthy() const {
-    return connection_ != nullptr && PQstatus(connection_) == CONNECTION_OK;
+    return connection_ != nullptr && pq().PQstatus(connection_) == CONNECTION_OK;
 }
 
 int LabServer::schema_version() {
@@ -268,12 +322,12 @@ void LabServer::migrate() {
 void LabServer::grant_roles(const std::string& station_role, const std::string& admin_role) {
     const std::string what = "Cannot grant the lab roles their rights";
     const auto identifier = [&](const std::string& name) {
-        char* quoted = PQescapeIdentifier(connection_, name.c_str(), name.size());
+        char* quoted = pq().PQescapeIdentifier(connection_, name.c_str(), name.size());
         if (!quoted) {
             throw LabServerError(what + ": " + error_text(connection_));
         }
         std::string text = quoted;
-        PQfreemem(quoted);
+        pq().PQfreemem(quoted);
         return text;
     };
     const std::string station = identifier(station_role);
@@ -306,7 +360,7 @@ std::int64_t LabServer::send(const std::string& station_id, const std::string& s
     ServerTransaction transaction(connection_, what);
     run(connection_, SEND_STATION_SQL, {station_id, station_name, batch}, what);
     const auto result = run(connection_, SEND_RESULTS_SQL, {station_id, station_name, array}, what);
-    const std::string inserted = PQcmdTuples(result.get());
+    const std::string inserted = pq().PQcmdTuples(result.get());
     const auto foreign = run(connection_, FOREIGN_KEYS_SQL, {station_id, array}, what);
     if (foreign.text(0, 0) != "0") {
         throw LabServerError(

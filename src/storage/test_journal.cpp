@@ -1,12 +1,11 @@
 #include "storage/test_journal.h"
 
-#include <sodium.h>
-
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "engine/text.h"
 #include "storage/atomic_file.h"
+#include "storage/sodium_library.h"
 #include "storage/storage.h"
 
 namespace keyvora::storage {
@@ -30,13 +29,13 @@ std::string hex(const unsigned char* bytes, std::size_t size) {
 // BLAKE2b of the state's own JSON text. nlohmann writes an object's keys in sorted order and
 // numbers in their shortest exact form, so the text read back dumps to the same bytes.
 std::string checksum_of(const std::string& state_text) {
-    if (sodium_init() < 0) {
+    if (sodium().sodium_init() < 0) {
         throw StorageError("The checksum library could not be initialised");
     }
     unsigned char digest[16];
-    crypto_generichash(digest, sizeof digest,
-                       reinterpret_cast<const unsigned char*>(state_text.data()), state_text.size(),
-                       nullptr, 0);
+    sodium().crypto_generichash(digest, sizeof digest,
+                                reinterpret_cast<const unsigned char*>(state_text.data()),
+                                state_text.size(), nullptr, 0);
     return hex(digest, sizeof digest);
 }
 

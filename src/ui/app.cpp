@@ -31,6 +31,7 @@
 #include "storage/storage.h"
 #include "storage/test_journal.h"
 #include "ui/dashboard.h"
+#include "ui/fonts.h"
 #include "ui/history.h"
 #include "ui/images.h"
 #include "ui/lab_screen.h"
@@ -578,6 +579,7 @@ void App::start(const QString& name, const QString& lesson, Language lang, int m
 }
 
 TestScreen* App::open_test_screen(const TestOptions& test) {
+    install_bundled_fonts(storage::resource_dir());  // the Kruti Dev stand-in, before its text
     TestOptions options = test;
     options.keyboard_guide = keyboard_guide_;
     auto* screen = new TestScreen(*session_, options, sound_ ? SOUND_ON : SOUND_OFF, main_);

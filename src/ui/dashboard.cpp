@@ -97,10 +97,9 @@ void Dashboard::build_features(QVBoxLayout* rl) {
         cl->setSpacing(0);
         cl->addWidget(make_strip(card, str(feature.colour), 0, 6));
         cl->addSpacing(19);
-        QLabel* icon =
-            make_label(card, str(feature.icon),
-                       theme::label_css(feature.colour, feature.pale, theme::FEATURE_ICON_FONT));
-        icon->setFixedSize(62, 62);
+        QLabel* icon = make_fixed_label(
+            card, str(feature.icon),
+            theme::label_css(feature.colour, feature.pale, theme::FEATURE_ICON_FONT), {62, 62});
         icon->setAlignment(Qt::AlignCenter);
         cl->addWidget(icon, 0, Qt::AlignHCenter);
         cl->addSpacing(7);

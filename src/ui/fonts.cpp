@@ -1,12 +1,16 @@
 #include "ui/fonts.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 #include <QtGlobal>
 #include <algorithm>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace keyvora::ui {
@@ -52,11 +56,30 @@ bool is_installed(const QString& family) {
     return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }
 
+// Kruti Dev 010 is not part of any system, Windows included: wherever it is missing, Hindi key
+// text is drawn with the bundled font of the same encoding.
+void substitute_kruti() {
+    const auto kruti = QStringLiteral("Kruti Dev 010");
+    if (!is_installed(kruti)) {
+        QFont::insertSubstitution(kruti, QString::fromLatin1(KRUTI_STAND_IN_FAMILY));
+    }
+}
+
+bool& bundled_fonts_installed() {
+    static bool installed = false;
+    return installed;
+}
+
 }  // namespace
 
 void install_fonts(const std::filesystem::path& resource_dir) {
+    install_font_substitutions();
     register_bundled_fonts(resource_dir);
+    substitute_kruti();
+    bundled_fonts_installed() = true;
+}
 
+void install_font_substitutions() {
 #ifndef _WIN32
     // The emoji family in the "Segoe UI" list lets Qt draw the icons in labels in colour;
     // without it they come out monochrome from the text font.
@@ -69,13 +92,40 @@ void install_fonts(const std::filesystem::path& resource_dir) {
                                {QStringLiteral("Noto Color Emoji"), QStringLiteral("Noto Sans")});
     QFont::insertSubstitution(QStringLiteral("Mangal"), QStringLiteral("Noto Sans Devanagari"));
 #endif
+}
 
-    // Kruti Dev 010 is not part of any system, Windows included: wherever it is missing, Hindi
-    // key text is drawn with the bundled font of the same encoding.
-    const auto kruti = QStringLiteral("Kruti Dev 010");
-    if (!is_installed(kruti)) {
-        QFont::insertSubstitution(kruti, QString::fromLatin1(KRUTI_STAND_IN_FAMILY));
+void install_bundled_fonts(const std::filesystem::path& resource_dir) {
+    if (bundled_fonts_installed()) {
+        return;
     }
+    register_bundled_fonts(resource_dir);
+    substitute_kruti();
+    bundled_fonts_installed() = true;
+}
+
+void install_bundled_fonts_after_first_paint(QWidget& window,
+                                             const std::filesystem::path& resource_dir) {
+    // Watches the window's own paint event, which comes first when the window is drawn, and
+    // registers the fonts once the whole frame has been drawn and sent.
+    class FirstPaint final : public QObject {
+    public:
+        FirstPaint(QObject* parent, std::filesystem::path resource_dir)
+            : QObject(parent), resource_dir_(std::move(resource_dir)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                watched->removeEventFilter(this);
+                QTimer::singleShot(0, this, [this] {
+                    install_bundled_fonts(resource_dir_);
+                    deleteLater();
+                });
+            }
+            return false;
+        }
+
+    private:
+        std::filesystem::path resource_dir_;
+    };
+    window.installEventFilter(new FirstPaint(&window, resource_dir));
 }
 
 }  // namespace keyvora::ui

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <map>
 
 #include "engine/drills.h"
@@ -346,14 +347,25 @@ void output_class_list(App& app, QWidget* parent, const storage::ResultQuery& qu
 
 ProgressDialog::ProgressDialog(storage::ResultsStore& store, const QString& student,
                                QWidget* parent)
-    : QDialog(parent), chart_(new ProgressChart(this)) {
+    : QDialog(parent) {
     setObjectName(QStringLiteral("progress_dialog"));
     setWindowTitle(QStringLiteral("Progress \u2014 %1").arg(student));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(chart_);
     QString speed_name;
     std::vector<ProgressPoint> points = progress_points(store, student.toStdString(), speed_name);
-    chart_->set_points(student, std::move(points), speed_name);
+    QString problem;
+    chart_ = make_progress_chart(this, student, std::move(points), speed_name, problem);
+    if (chart_ != nullptr) {
+        layout->addWidget(chart_);
+    } else {
+        // An installation that lost the chart module still shows why there is no chart.
+        std::cerr << "keyvora: " << problem.toStdString() << '\n';
+        auto* note =
+            new QLabel(QStringLiteral("The progress chart cannot be shown: ") + problem, this);
+        note->setObjectName(QStringLiteral("progress_problem"));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     resize(900, 560);
 }
 

@@ -67,10 +67,11 @@ class ProgressDialog : public QDialog {
     Q_OBJECT
 public:
     ProgressDialog(storage::ResultsStore& store, const QString& student, QWidget* parent);
+    /// Null when the chart could not be made; a note says why in its place.
     ProgressChart* chart() const { return chart_; }
 
 private:
-    ProgressChart* chart_;
+    ProgressChart* chart_ = nullptr;
 };
 
 /// The weak-key heat map of one student in one language, on the keyboard of that language's

@@ -231,3 +231,11 @@ QString ProgressChart::latest_text() const {
 }
 
 }  // namespace keyvora::ui
+
+extern "C" Q_DECL_EXPORT keyvora::ui::ProgressChart* keyvora_make_progress_chart(
+    QWidget* parent, const QString& student, std::vector<keyvora::ui::ProgressPoint>* points,
+    const QString& speed_name) {
+    auto* chart = new keyvora::ui::ProgressChart(parent);
+    chart->set_points(student, std::move(*points), speed_name);
+    return chart;
+}

@@ -70,4 +70,17 @@ private:
     QLabel* latest_label_;
 };
 
+/// A chart of `points` for `student` (see set_points), or null with `problem` set when it cannot
+/// be made. Elsewhere than on Windows the chart is the module keyvora_chart, which the program
+/// loads on the first chart: Qt Charts and the OpenGL libraries it links would otherwise be
+/// loaded at every start for a window that opens from the history only.
+ProgressChart* make_progress_chart(QWidget* parent, const QString& student,
+                                   std::vector<ProgressPoint> points, const QString& speed_name,
+                                   QString& problem);
+
 }  // namespace keyvora::ui
+
+/// What make_progress_chart calls in the module.
+extern "C" keyvora::ui::ProgressChart* keyvora_make_progress_chart(
+    QWidget* parent, const QString& student, std::vector<keyvora::ui::ProgressPoint>* points,
+    const QString& speed_name);

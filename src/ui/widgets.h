@@ -17,6 +17,19 @@ namespace keyvora::ui {
 /// A label with its own style sheet.
 QLabel* make_label(QWidget* parent, const QString& text, const QString& css);
 
+/// A label of one fixed size. It answers the layout's size questions with that size instead of
+/// measuring its text: for a colour emoji every measurement decodes the glyph's image again, as
+/// Qt keeps no glyph cache for bitmap colour fonts, and a fixed size makes the answer moot.
+class FixedLabel final : public QLabel {
+public:
+    FixedLabel(const QString& text, QSize size, QWidget* parent);
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSizeHint() const override { return minimumSize(); }
+};
+
+/// A FixedLabel with its own style sheet.
+FixedLabel* make_fixed_label(QWidget* parent, const QString& text, const QString& css, QSize size);
+
 /// A one-line label that, given less width than its text needs, shows the text cut with "…"
 /// and the whole text as its tooltip. It asks for the whole text's width and settles for less.
 class ElidedLabel final : public QLabel {

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <vector>
 
+#include "platform/program_module.h"
 #include "platform/system_web_opener.h"
 #include "platform/tone_output.h"
 
@@ -60,6 +61,22 @@ private Q_SLOTS:
         QCOMPARE(catcher.urls.size(), std::size_t{1});
         QCOMPARE(catcher.urls[0], QUrl(QStringLiteral("https://www.ombriq.example")));
     }
+
+#ifndef _WIN32
+    // A module that is nowhere: the message names it, so that a user's report says which file
+    // an installation lacks.
+    void missing_program_module_is_named() {
+        QLibrary module;
+        QString problem;
+        QVERIFY(!keyvora::platform::load_program_module(
+            module, QStringLiteral("keyvora_absent_module"), problem));
+        QVERIFY(!module.isLoaded());
+        QVERIFY2(problem.startsWith(QStringLiteral(
+                     "The program module keyvora_absent_module could not be loaded: ")),
+                 qPrintable(problem));
+        QVERIFY2(problem.contains(QStringLiteral("keyvora_absent_module.so")), qPrintable(problem));
+    }
+#endif
 
 #ifdef KEYVORA_TONE_MODULE_FILE
     // The program finds the tone through these exported names only: hidden visibility or a

@@ -55,7 +55,8 @@ contents="$(dpkg-deb --contents "$deb" | awk '{ $1=$2=$3=$4=$5=""; sub(/^ +/, ""
 # Everything the resource folder ships (not the artwork sources or their scripts), the programs,
 # the desktop entry and, when there is a logo to draw them from, the icons.
 expected=(./usr/bin/keyvora ./usr/bin/keyvora-admin ./usr/share/applications/keyvora.desktop
-  "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/keyvora/keyvora_tone.so")
+  "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/keyvora/keyvora_tone.so"
+  "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/keyvora/keyvora_chart.so")
 while IFS= read -r -d '' file; do
   expected+=("./usr/share/keyvora/${file#resources/}")
 done < <(find resources -type f ! -name '*.svg' ! -name '*.sh' ! -name '*.py' \
@@ -77,7 +78,7 @@ conffiles="$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)"
 [[ "$conffiles" == "/usr/share/keyvora/keyvora.ini" ]] ||
   fail "conffiles should name /usr/share/keyvora/keyvora.ini, holds: $conffiles"
 depends="$(dpkg-deb --field "$deb" Depends)"
-for dep in libqt6widgets6 libqt6multimedia6 fonts-noto-core fonts-noto-color-emoji fonts-dejavu-core; do
+for dep in libqt6widgets6 libqt6multimedia6 libqt6charts6 libpq5 libsodium23 libzip4 fonts-noto-core fonts-noto-color-emoji fonts-dejavu-core; do
   grep -q "\b$dep\b" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 

@@ -1,0 +1,23 @@
+#pragma once
+// The libsodium functions the layer calls (password hashes, the journal's checksum, station
+// ids), from the library opened on their first use (see client_library.h).
+
+#include <sodium.h>
+
+#include "storage/client_library.h"
+
+namespace keyvora::storage {
+
+struct Sodium {
+    decltype(&::sodium_init) sodium_init;
+    decltype(&::crypto_generichash) crypto_generichash;
+    decltype(&::crypto_pwhash_str) crypto_pwhash_str;
+    decltype(&::crypto_pwhash_str_verify) crypto_pwhash_str_verify;
+    decltype(&::randombytes_buf) randombytes_buf;
+};
+
+/// The table; throws ClientLibraryError when libsodium cannot be opened, and tries again on the
+/// next call. sodium_init() is still the caller's to call.
+const Sodium& sodium();
+
+}  // namespace keyvora::storage
