@@ -8,6 +8,9 @@
 
 namespace storage = keyvora::storage;
 
+// Windows links the libraries: there is nothing to open.
+#ifndef _WIN32
+
 namespace {
 
 std::string failure_text(void (*attempt)()) {
@@ -20,8 +23,6 @@ std::string failure_text(void (*attempt)()) {
 }
 
 }  // namespace
-
-#ifndef _WIN32
 
 TEST(ClientLibrary, MissingLibraryOrFunctionIsNamedWithTheFeature) {
     const std::string no_library = failure_text(
