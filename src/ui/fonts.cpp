@@ -74,9 +74,8 @@ bool& bundled_fonts_installed() {
 
 void install_fonts(const std::filesystem::path& resource_dir) {
     install_font_substitutions();
-    register_bundled_fonts(resource_dir);
-    substitute_kruti();
-    bundled_fonts_installed() = true;
+    bundled_fonts_installed() = false;  // registered again from this folder
+    install_bundled_fonts(resource_dir);
 }
 
 void install_font_substitutions() {
