@@ -31,6 +31,7 @@
 #include "storage/storage.h"
 #include "storage/test_journal.h"
 #include "ui/dashboard.h"
+#include "ui/first_paint.h"
 #include "ui/fonts.h"
 #include "ui/history.h"
 #include "ui/images.h"
@@ -131,6 +132,10 @@ App::App(Seams seams, std::filesystem::path data_dir, QWidget* parent)
         resize(DESIGN_SIZE);
     }
     setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(str(theme::WINDOW_BG)));
+    auto pictures = std::make_unique<PictureCache>(data_dir_ / "first_frame.cache");
+    pictures->load();
+    first_frame_ = std::make_shared<FirstFrame>(std::move(pictures));
+    after_first_paint(*this, [this] { first_frame_->settle(*this); });
     _set_hd_window_icon();
 
     const std::optional<QString> lab_problem = load_lab();
@@ -230,11 +235,13 @@ engine::TestRun& App::test_run() {
 }
 
 void App::_set_hd_window_icon() {
-    // The logo is decoded once here; the header and the sidebar scale the same decoded image.
+    // The logo is decoded at most once, and not at all when the pictures of the last start
+    // hold its sizes; the header and the sidebar take it from here too.
     const std::filesystem::path ico = storage::rp("ombriq icon.ico");
-    logo_source_ = load_rgba(storage::rp("Logo main PNG.png"));
-    if (!logo_source_.isNull()) {
-        window_icon_ = lanczos_resize(logo_source_, fit_within(logo_source_.size(), {256, 256}));
+    logo_ = std::make_unique<ImageSource>(
+        first_frame_->pictures(), storage::rp("Logo main PNG.png"), ImageSource::Pixels::Rgba);
+    window_icon_ = logo_->fitted(Fit::Shrink, {256, 256});
+    if (!window_icon_.isNull()) {
         const QIcon image_icon(QPixmap::fromImage(window_icon_));
         setWindowIcon(image_icon);
         QApplication::setWindowIcon(image_icon);  // every later top-level window
@@ -269,9 +276,8 @@ void App::build() {
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
 
-    const QImage& logo = logo_source_;
-    if (!logo.isNull()) {
-        hlogo_ = lanczos_resize(logo, fit_within(logo.size(), {54, 54}));
+    hlogo_ = logo_->fitted(Fit::Shrink, {54, 54});
+    if (!hlogo_.isNull()) {
         QLabel* logo_label = image_label(header, hlogo_, theme::HEADER_BG);
         logo_label->setObjectName(QStringLiteral("header_logo"));
         hl->addSpacing(18);
@@ -321,7 +327,7 @@ void App::build() {
     hl->addSpacing(12);
     hl->addStretch(1);
 
-    soundbtn_ = new QPushButton(SOUND_ON_FIRST, header);
+    soundbtn_ = new FirstFrameLook<QPushButton>(first_frame_, SOUND_ON_FIRST, header);
     soundbtn_->setObjectName(QStringLiteral("sound_button"));
     soundbtn_->setStyleSheet(theme::button_css(theme::WHITE, theme::SOUND_BG,
                                                theme::SOUND_ACTIVE_BG, theme::WHITE,
@@ -361,7 +367,7 @@ void App::build() {
 
     root_layout->addWidget(body, 1);
     make_side();
-    logo_source_ = QImage();
+    logo_.reset();
 }
 
 void App::make_side() {
@@ -370,9 +376,8 @@ void App::make_side() {
     sl->setSpacing(0);
     sl->addSpacing(5);
 
-    const QImage& logo = logo_source_;
-    if (!logo.isNull()) {
-        slogo_ = lanczos_resize(logo, fit_within(logo.size(), {142, 142}));
+    slogo_ = logo_->fitted(Fit::Shrink, {142, 142});
+    if (!slogo_.isNull()) {
         QLabel* logo_label = image_label(side_, slogo_, theme::SIDE_BG);
         logo_label->setObjectName(QStringLiteral("side_logo"));
         sl->addSpacing(14);
@@ -397,8 +402,9 @@ void App::make_side() {
     nav->setSpacing(4);
     for (const NavEntry& entry : NAV_ENTRIES) {
         const QString label = str(entry.label);
-        auto* button = new QPushButton(
-            QStringLiteral("  ") + str(entry.icon) + QStringLiteral("   ") + label, side_);
+        auto* button = new FirstFrameLook<QPushButton>(
+            first_frame_, QStringLiteral("  ") + str(entry.icon) + QStringLiteral("   ") + label,
+            side_);
         button->setObjectName(QStringLiteral("nav_") + label);
         button->setStyleSheet(theme::button_css(theme::NAV_FG, theme::SIDE_BG, theme::NAV_ACTIVE_BG,
                                                 theme::WHITE, theme::BUTTON_FONT, 17, 11, false,

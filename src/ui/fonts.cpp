@@ -1,17 +1,16 @@
 #include "ui/fonts.h"
 
-#include <QEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 #include <algorithm>
 #include <system_error>
-#include <utility>
 #include <vector>
+
+#include "ui/first_paint.h"
 
 namespace keyvora::ui {
 namespace {
@@ -104,27 +103,7 @@ void install_bundled_fonts(const std::filesystem::path& resource_dir) {
 
 void install_bundled_fonts_after_first_paint(QWidget& window,
                                              const std::filesystem::path& resource_dir) {
-    // Watches the window's own paint event, which comes first when the window is drawn, and
-    // registers the fonts once the whole frame has been drawn and sent.
-    class FirstPaint final : public QObject {
-    public:
-        FirstPaint(QObject* parent, std::filesystem::path resource_dir)
-            : QObject(parent), resource_dir_(std::move(resource_dir)) {}
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Paint) {
-                watched->removeEventFilter(this);
-                QTimer::singleShot(0, this, [this] {
-                    install_bundled_fonts(resource_dir_);
-                    deleteLater();
-                });
-            }
-            return false;
-        }
-
-    private:
-        std::filesystem::path resource_dir_;
-    };
-    window.installEventFilter(new FirstPaint(&window, resource_dir));
+    after_first_paint(window, [resource_dir] { install_bundled_fonts(resource_dir); });
 }
 
 }  // namespace keyvora::ui

@@ -4,8 +4,13 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <system_error>
+#include <utility>
 #include <vector>
+
+#include "ui/picture_cache.h"
 
 namespace keyvora::ui {
 
@@ -200,6 +205,58 @@ QImage load_rgb(const std::filesystem::path& file) {
         return {};
     }
     return image.convertToFormat(QImage::Format_RGB888);
+}
+
+ImageSource::ImageSource(PictureCache& cache, std::filesystem::path file, Pixels pixels)
+    : cache_(cache), file_(std::move(file)), pixels_(pixels) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(file_, error);
+    if (error) {
+        return;
+    }
+    const auto time = std::filesystem::last_write_time(file_, error);
+    if (error) {
+        return;
+    }
+    stamp_ = QStringLiteral("%1|%2|%3|%4")
+                 .arg(path_text(file_))
+                 .arg(bytes)
+                 .arg(static_cast<qint64>(time.time_since_epoch().count()))
+                 .arg(pixels_ == Pixels::Rgba ? QStringLiteral("rgba") : QStringLiteral("rgb"));
+}
+
+const QImage& ImageSource::decoded() {
+    if (!decoded_) {
+        decoded_ = pixels_ == Pixels::Rgba ? load_rgba(file_) : load_rgb(file_);
+    }
+    return *decoded_;
+}
+
+QImage ImageSource::fitted(Fit fit, QSize box) {
+    // The resampler's version is part of the key: a changed filter must not reuse old pictures.
+    const QString key = stamp_.isEmpty()
+                            ? QString()
+                            : QStringLiteral("image|lanczos3-v1|%1|%2|%3x%4")
+                                  .arg(stamp_, fit == Fit::Shrink ? QStringLiteral("shrink")
+                                                                  : QStringLiteral("scale"))
+                                  .arg(box.width())
+                                  .arg(box.height());
+    if (!key.isEmpty()) {
+        if (const QImage* kept = cache_.image(key)) {
+            return *kept;
+        }
+    }
+    const QImage& source = decoded();
+    if (source.isNull()) {
+        return {};
+    }
+    const QSize size =
+        fit == Fit::Shrink ? fit_within(source.size(), box) : scale_to_fit(source.size(), box);
+    QImage image = lanczos_resize(source, size);
+    if (!key.isEmpty()) {
+        cache_.put_image(key, image);
+    }
+    return image;
 }
 
 }  // namespace keyvora::ui

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <filesystem>
+#include <optional>
 
 namespace keyvora::ui {
 
@@ -26,6 +27,34 @@ QImage load_rgba(const std::filesystem::path& file);
 
 /// Loads an image as opaque RGB. A null image when it cannot be read.
 QImage load_rgb(const std::filesystem::path& file);
+
+class PictureCache;
+
+/// How an image is fitted into its box: shrunk only (fit_within) or scaled by one factor either
+/// way (scale_to_fit).
+enum class Fit { Shrink, Scale };
+
+/// One image file, decoded (as RGBA, or as opaque RGB) at most once, and the sizes it is shown at.
+/// The resampled images are kept in a PictureCache under the file's path, size and modification
+/// time, so that a start after the first neither decodes nor resamples an unchanged file.
+class ImageSource {
+public:
+    enum class Pixels { Rgba, Rgb };
+    ImageSource(PictureCache& cache, std::filesystem::path file, Pixels pixels);
+
+    /// The image fitted into `box` as `fit` says and resampled with lanczos_resize(); null when
+    /// the file cannot be read.
+    QImage fitted(Fit fit, QSize box);
+
+private:
+    const QImage& decoded();
+
+    PictureCache& cache_;
+    std::filesystem::path file_;
+    Pixels pixels_;
+    QString stamp_;  // path, size and time of the file; empty when they cannot be read
+    std::optional<QImage> decoded_;
+};
 
 /// A file system path as Qt text.
 QString path_text(const std::filesystem::path& path);

@@ -20,7 +20,7 @@ QLabel* make_label(QWidget* parent, const QString& text, const QString& css);
 /// A label of one fixed size. It answers the layout's size questions with that size instead of
 /// measuring its text: for a colour emoji every measurement decodes the glyph's image again, as
 /// Qt keeps no glyph cache for bitmap colour fonts, and a fixed size makes the answer moot.
-class FixedLabel final : public QLabel {
+class FixedLabel : public QLabel {
 public:
     FixedLabel(const QString& text, QSize size, QWidget* parent);
     QSize sizeHint() const override { return minimumSize(); }
