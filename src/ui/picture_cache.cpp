@@ -2,10 +2,9 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QFile>
 #include <QIODevice>
-#include <cstring>
 #include <exception>
-#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -44,17 +43,17 @@ QImage read_picture(QDataStream& in) {
     qint32 height = 0;
     qint32 format = 0;
     double ratio = 1;
-    QByteArray bits;
-    in >> width >> height >> format >> ratio >> bits;
+    quint32 length = 0;  // the rows, written as a QByteArray: their length, then the bytes
+    in >> width >> height >> format >> ratio >> length;
     if (in.status() != QDataStream::Ok || width < 1 || height < 1 || width > MAX_SIDE ||
         height > MAX_SIDE || !stored_format(format) || !(ratio >= 0.25 && ratio <= 16)) {
         return {};
     }
     QImage picture(width, height, static_cast<QImage::Format>(format));
-    if (picture.isNull() || bits.size() != picture.sizeInBytes()) {
+    if (picture.isNull() || qsizetype(length) != picture.sizeInBytes() ||
+        in.readRawData(reinterpret_cast<char*>(picture.bits()), int(length)) != int(length)) {
         return {};
     }
-    std::memcpy(picture.bits(), bits.constData(), static_cast<std::size_t>(bits.size()));
     picture.setDevicePixelRatio(ratio);
     return picture;
 }
@@ -83,13 +82,11 @@ void PictureCache::load() {
     if (error || bytes == 0 || bytes > MAX_FILE_BYTES) {
         return;
     }
-    std::string content;
-    try {
-        content = storage::read_whole_file(file_);
-    } catch (const std::exception&) {
+    QFile source(QString::fromStdU16String(file_.u16string()));
+    if (!source.open(QIODevice::ReadOnly)) {
         return;
     }
-    const QByteArray data = QByteArray::fromRawData(content.data(), qsizetype(content.size()));
+    const QByteArray data = source.readAll();  // one read of the known size
     QDataStream in(data);
     in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0;
