@@ -91,6 +91,7 @@ public:
 
     QSize sizeHint() const override {
         if (frame_ && frame_->live()) {
+            this->ensurePolished();  // the style sheet's font is part of the key
             if (const std::optional<QSize> kept = frame_->hint(*this, FirstFrame::Hint::Size)) {
                 return *kept;
             }
@@ -99,6 +100,7 @@ public:
     }
     QSize minimumSizeHint() const override {
         if (frame_ && frame_->live()) {
+            this->ensurePolished();
             if (const std::optional<QSize> kept = frame_->hint(*this, FirstFrame::Hint::Minimum)) {
                 return *kept;
             }
