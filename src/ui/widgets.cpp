@@ -22,12 +22,6 @@ FixedLabel::FixedLabel(const QString& text, QSize size, QWidget* parent) : QLabe
     setFixedSize(size);
 }
 
-FixedLabel* make_fixed_label(QWidget* parent, const QString& text, const QString& css, QSize size) {
-    auto* label = new FixedLabel(text, size, parent);
-    label->setStyleSheet(css);
-    return label;
-}
-
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     set_full_text(text);

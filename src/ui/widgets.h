@@ -27,9 +27,6 @@ public:
     QSize minimumSizeHint() const override { return minimumSize(); }
 };
 
-/// A FixedLabel with its own style sheet.
-FixedLabel* make_fixed_label(QWidget* parent, const QString& text, const QString& css, QSize size);
-
 /// A one-line label that, given less width than its text needs, shows the text cut with "…"
 /// and the whole text as its tooltip. It asks for the whole text's width and settles for less.
 class ElidedLabel final : public QLabel {
